@@ -1,0 +1,55 @@
+// The digit buffer: a non-negative integer of up to 100 decimal digits, one
+// digit per int cell, least significant first. Every operation works on the
+// one number in progress, whose length is the process-wide digit_count.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+namespace primesplit {
+
+constexpr int digit_capacity = 100;
+
+// Number of valid cells in whichever buffer is being worked on.
+extern int digit_count;
+
+// Reads one line of standard input. 0 on success; on anything but 1 to 100
+// digits followed by a newline, prints the input error and returns 100
+// without consuming the rest of the line.
+int read(int* digits);
+
+// Loads the leading run of digits of text. 0 on success, 100 (silently) if
+// text does not start with a digit or the run is longer than the buffer.
+int parse(const char* text, int* digits);
+
+// Prints the number to standard output exactly as stored, leading zeros too.
+void write(const int* digits);
+
+// Remainder by 2 <= divisor <= 999999.
+int modulo(const int* digits, int divisor);
+
+// Replaces the number by its quotient (the caller has checked that divisor
+// divides it); the quotient never keeps leading zeros.
+void divide(int* digits, int divisor);
+
+// 1 if the number is zero, else 0.
+int zero(const int* digits);
+
+// Classifies a cofactor: 0 if at most 1000000, 102 if more than 7 digits,
+// 103 otherwise.
+int test_max(const int* digits);
+
+// Heap allocation of one digit buffer. Replaceable so that tests can make
+// it fail; production code never changes it.
+extern void* (*allocate_memory)(std::size_t size);
+
+struct FreeDigits {
+  void operator()(int* digits) const;
+};
+using DigitBuffer = std::unique_ptr<int[], FreeDigits>;
+
+// Allocates a buffer of digit_capacity cells, or prints the allocation
+// error and ends the process with status 255.
+DigitBuffer allocate_digits();
+
+}  // namespace primesplit

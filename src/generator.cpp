@@ -1,0 +1,59 @@
+#include "generator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "digits.h"
+#include "solver.h"
+
+namespace primesplit {
+
+int test(const char* text) {
+  DigitBuffer digits = allocate_digits();
+  if (parse(text, digits.get()) != 0) return 100;
+  if (zero(digits.get())) return 13;
+  if (digit_count == 1 && digits[0] == 1) return 0;
+  Factor factors[max_factors];
+  trial_divide(digits.get(), factors);
+  return test_max(digits.get());
+}
+
+namespace {
+
+// The longest candidate has 98 digits; the rest stays NUL.
+constexpr int candidate_size = 101;
+
+// Fills candidate with a fresh random digit string of 12 to 98 digits.
+void draw_candidate(char* candidate) {
+  std::memset(candidate, 0, candidate_size);
+  const int extra_digits = std::rand() % 87 + 11;
+  candidate[0] = static_cast<char>('1' + std::rand() % 9);
+  for (int i = 1; i <= extra_digits; ++i) candidate[i] = static_cast<char>('0' + std::rand() % 10);
+}
+
+void show_progress(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void generate_optional() {
+  const int last = std::rand() % 5;
+  std::fprintf(stderr, "Generate %d possibly large %s", last + 1, last != 0 ? "numbers" : "number");
+  char candidate[candidate_size];
+  for (int i = 0; i <= last; ++i) {
+    do {
+      draw_candidate(candidate);
+      show_progress(".");
+    } while (test(candidate) != 0);
+    std::printf("%s\n", candidate);
+    std::fprintf(stderr, "%d", i + 1);
+    std::fflush(stderr);
+  }
+  std::fputs("\n", stderr);
+  std::puts("0");
+}
+
+}  // namespace primesplit

@@ -1,0 +1,16 @@
+// Random valid inputs for the solvers.
+#pragma once
+
+namespace primesplit {
+
+// Smoothness test of a candidate: 0 if its cofactor after trial division is
+// at most 1000000, 13 if the number is zero, 100 if text does not start with
+// a digit (or its digit run does not fit the buffer), 102 if the cofactor
+// has more than 7 digits, 103 otherwise.
+int test(const char* text);
+
+// Prints one to five numbers of 12 to 98 digits that pass test, then "0",
+// with progress on standard error. Draws from rand(); seed it first.
+void generate_optional();
+
+}  // namespace primesplit

@@ -1,0 +1,77 @@
+// Command-line front end: picks help, generator or reference solution from
+// the invocation name and the arguments, and turns the outcome into the
+// exit status.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "generator.h"
+#include "solver.h"
+
+namespace {
+
+constexpr const char* homework = "2b";
+
+void print_help(const char* name) {
+  std::fprintf(stderr, "Generator and reference solution of the HW%s\n", homework);
+  std::fputs("Version $Id: primesplit 795 2022-02-12 12:56:16Z kx $\n", stderr);
+  std::fputs("Usage:\n", stderr);
+  std::fprintf(stderr, "%s [-generate] [-h]\n", name);
+  std::fprintf(stderr,
+               "Generator is enabled by -generate argument and produce a random instance of the "
+               "HW%s\n",
+               homework);
+  std::fputs(
+      "Generator is also invoked if the program binary contains \"gener\" string, e.g., using "
+      "symbolic link such as generate\n",
+      stderr);
+  std::fprintf(stderr,
+               "Otherwise a reference solution expects the input and produces the output as it is "
+               "required in the assigment of the %s\n",
+               homework);
+  std::fputs("-h prints this help message\n", stderr);
+  std::fputs(
+      "\nIn a case of any troubles report them to the teachers together with the 'Version $Id: "
+      "primesplit 795 2022-02-12 12:56:16Z kx $'\n",
+      stderr);
+}
+
+// Only the nanoseconds: the seconds are deliberately ignored.
+void set_seed_time() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::srand(static_cast<unsigned>(now.tv_nsec));
+}
+
+// Output that never reached its destination must not end as success; an
+// input error keeps its own status.
+int finish_output(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("Error: Cannot write to standard output!\n", stderr);
+    return status != 0 ? status : 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // An empty argument vector has no name: treat it as an empty one.
+  const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  bool generate = std::strstr(name, "gener") != nullptr;
+  bool help = false;
+  for (int i = argc - 1; i >= 1; --i) {
+    if (std::strcmp(argv[i], "-generate") == 0) generate = true;
+    if (std::strcmp(argv[i], "-h") == 0) help = true;
+  }
+  if (help) {
+    print_help(name);
+    return 0;
+  }
+  if (!generate) return finish_output(primesplit::solve_optional());
+  set_seed_time();
+  std::fprintf(stderr, "Generate a random instance for HW%s\n", homework);
+  primesplit::generate_optional();
+  return finish_output(0);
+}

@@ -1,0 +1,226 @@
+// Runs the built executable and compares standard output, standard error
+// and exit status byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string binary = PRIMESPLIT_BINARY;
+const std::string input_error = "Error: Chybny vstup!\n";
+const std::string write_error = "Error: Cannot write to standard output!\n";
+
+std::string header(const std::string& number) {
+  return "Prvociselny rozklad cisla " + number + " je:\n";
+}
+
+std::string report(const std::string& number, const std::string& factors) {
+  return header(number) + factors + "\n";
+}
+
+std::string help_text(const std::string& name) {
+  return "Generator and reference solution of the HW2b\n"
+         "Version $Id: primesplit 795 2022-02-12 12:56:16Z kx $\n"
+         "Usage:\n" +
+         name +
+         " [-generate] [-h]\n"
+         "Generator is enabled by -generate argument and produce a random instance of the HW2b\n"
+         "Generator is also invoked if the program binary contains \"gener\" string, e.g., using "
+         "symbolic link such as generate\n"
+         "Otherwise a reference solution expects the input and produces the output as it is "
+         "required in the assigment of the 2b\n"
+         "-h prints this help message\n"
+         "\nIn a case of any troubles report them to the teachers together with the 'Version "
+         "$Id: primesplit 795 2022-02-12 12:56:16Z kx $'\n";
+}
+
+const std::string two_to_332 =
+    "87490028991320476974900089084704854614126777235728"
+    "49745703082425639811996797503692894052708092215296";
+
+// Names each parameterised case after its name field.
+struct NameOf {
+  template <class Param>
+  std::string operator()(const testing::TestParamInfo<Param>& info) const {
+    return info.param.name;
+  }
+};
+
+struct Case {
+  const char* name;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// Keeps test listings readable: a case prints as its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Solver : public testing::TestWithParam<Case> {};
+
+TEST_P(Solver, PrintsReportsAndStatus) {
+  const Case& c = GetParam();
+  const RunResult result = run_program(binary, {"primesplit"}, c.input);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(result.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, Solver,
+    testing::Values(
+        Case{"SmallNumbersAndOne", "12\n1\n0\n", report("12", "2^2 x 3") + report("1", "1"), "", 0},
+        Case{"LeadingZerosEchoed", "007\n0\n", report("007", "7"), "", 0},
+        Case{"LeadingZeroOneIsTail", "01\n0001\n0\n",
+             report("01", "1 x 01") + report("0001", "1 x 0001"), "", 0},
+        Case{"PowersOfTwoAndFive", "1000000\n4294967296\n0\n",
+             report("1000000", "2^6 x 5^6") + report("4294967296", "2^32"), "", 0},
+        Case{"LargestSmallPrime", "999983\n0\n", report("999983", "999983"), "", 0},
+        Case{"LargePrimeAlone", "1000003\n0\n", report("1000003", "1 x 1000003"), "", 0},
+        Case{"TailJoinedAfterFactors", "2000006\n0\n", report("2000006", "2 x 1 x 1000003"), "", 0},
+        Case{"HundredDigits", two_to_332 + "\n0\n", report(two_to_332, "2^332"), "", 0},
+        Case{"TerminatorSpellings", "00\n12\n", "", "", 0}, Case{"ThreeZeros", "000\n", "", "", 0},
+        Case{"HundredZerosEnd", std::string(100, '0') + "\n", "", "", 0}),
+    NameOf{});
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidInput, Solver,
+    testing::Values(
+        Case{"EmptyInput", "", "", input_error, 100},
+        Case{"EmptyLine", "\n0\n", "", input_error, 100},
+        Case{"LetterAfterDigits", "12\n12a\n0\n", report("12", "2^2 x 3"), input_error, 100},
+        Case{"CarriageReturn", "12\r\n0\n", "", input_error, 100},
+        Case{"LeadingSpace", " 12\n0\n", "", input_error, 100},
+        Case{"Signs", "-5\n", "", input_error, 100}, Case{"PlusSign", "+5\n", "", input_error, 100},
+        Case{"TerminatorWithoutNewline", "12\n0", report("12", "2^2 x 3"), input_error, 100},
+        Case{"MissingTerminator", "10\n", report("10", "2 x 5"), input_error, 100},
+        Case{"HundredOneDigits", "12\n" + std::string(101, '7') + "\n0\n", report("12", "2^2 x 3"),
+             input_error, 100},
+        Case{"HundredOneZeros", std::string(101, '0') + "\n", "", input_error, 100}),
+    NameOf{});
+
+struct ModeCase {
+  const char* name;
+  std::vector<std::string> argv;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpMode : public testing::TestWithParam<ModeCase> {};
+
+// Help goes to standard error only, wins over -generate and reads nothing.
+TEST_P(HelpMode, PrintsHelpWithInvocationName) {
+  const ModeCase& c = GetParam();
+  const RunResult result = run_program(binary, c.argv, "12\n0\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, help_text(c.argv[0]));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.input_consumed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, HelpMode,
+    testing::Values(ModeCase{"Plain", {"primesplit", "-h"}},
+                    ModeCase{"PathKeptAsTyped", {"./some/dir/primesplit", "-h"}},
+                    ModeCase{"HelpBeatsGenerateAfter", {"primesplit", "-h", "-generate"}},
+                    ModeCase{"HelpBeatsGenerateBefore", {"primesplit", "-generate", "-h"}},
+                    ModeCase{"HelpBeatsGeneratorName", {"generate", "x", "-h"}},
+                    ModeCase{"EmptyName", {"", "-h"}}),
+    NameOf{});
+
+class SolverMode : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(SolverMode, ActsAsReferenceSolution) {
+  const RunResult result = run_program(binary, GetParam().argv, "12\n0\n");
+  EXPECT_EQ(result.out, report("12", "2^2 x 3"));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, SolverMode,
+                         testing::Values(ModeCase{"UnknownArgumentsIgnored",
+                                                  {"primesplit", "--generate", "-help", "-H",
+                                                   "generate"}},
+                                         ModeCase{"CapitalGDoesNotCount", {"Generate"}},
+                                         ModeCase{"NoArgumentVector", {}}),
+                         NameOf{});
+
+// Symbolic links and directories give the invocation name its "gener".
+class InvocationName : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/primesplit-names-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    ASSERT_EQ(mkdir((dir + "/regenerate-tool").c_str(), 0755), 0);
+    for (const char* link : {"/generate", "/Generate", "/regenerate-tool/x"})
+      ASSERT_EQ(symlink(binary.c_str(), (dir + link).c_str()), 0);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  RunResult run(const std::string& relative) {
+    const std::string path = dir + relative;
+    return run_program(path, {path}, "12\n0\n");
+  }
+
+  std::string dir;
+};
+
+void expect_generator_ran(const RunResult& result) {
+  EXPECT_EQ(result.err.rfind("Generate a random instance for HW2b\nGenerate ", 0), 0u)
+      << result.err;
+  ASSERT_GE(result.out.size(), 2u);
+  EXPECT_EQ(result.out.substr(result.out.size() - 2), "0\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.input_consumed, 0);
+}
+
+TEST_F(InvocationName, LinkNamedGenerateRunsGenerator) { expect_generator_ran(run("/generate")); }
+
+TEST_F(InvocationName, DirectoryInPathRunsGenerator) {
+  expect_generator_ran(run("/regenerate-tool/x"));
+}
+
+TEST_F(InvocationName, NameIsCaseSensitive) {
+  const RunResult result = run("/Generate");
+  EXPECT_EQ(result.out, report("12", "2^2 x 3"));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(GeneratorMode, ArgumentRunsGeneratorWithoutReadingInput) {
+  expect_generator_ran(run_program(binary, {"primesplit", "-generate"}, "12\n0\n"));
+}
+
+// What could not be written must not end as success.
+TEST(FailedWrite, SolverOutputToFullDisk) {
+  const RunResult result = run_program(binary, {"primesplit"}, "12\n0\n", "/dev/full");
+  EXPECT_EQ(result.err, write_error);
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(FailedWrite, InputErrorKeepsItsStatus) {
+  const RunResult result = run_program(binary, {"primesplit"}, "12\n", "/dev/full");
+  EXPECT_EQ(result.err, input_error + write_error);
+  EXPECT_EQ(result.status, 100);
+}
+
+TEST(FailedWrite, NothingWrittenIsSuccess) {
+  const RunResult result = run_program(binary, {"primesplit"}, "0\n", "/dev/full");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(FailedWrite, GeneratorOutputToFullDisk) {
+  const RunResult result = run_program(binary, {"primesplit", "-generate"}, "", "/dev/full");
+  EXPECT_EQ(result.err.substr(result.err.size() - write_error.size()), write_error);
+  EXPECT_EQ(result.status, 1);
+}
+
+}  // namespace
