@@ -6,19 +6,6 @@
 
 namespace primesplit {
 
-int trial_divide(int* digits, Factor* factors) {
-  int found = 0;
-  for (int divisor = 2; divisor <= 999999; ++divisor) {
-    int exponent = 0;
-    while (modulo(digits, divisor) == 0) {
-      divide(digits, divisor);
-      ++exponent;
-    }
-    if (exponent > 0) factors[found++] = {divisor, exponent};
-  }
-  return found;
-}
-
 namespace {
 
 void print_factor(const Factor& factor) {

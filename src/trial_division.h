@@ -1,0 +1,23 @@
+// Trial division of a digit buffer by every integer from 2 to 999999.
+#pragma once
+
+namespace primesplit {
+
+// One divisor found by trial division and how often it divided.
+struct Factor {
+  int divisor;
+  int exponent;
+};
+
+// A number below 10^100 has at most 53 distinct prime factors (the product
+// of the first 54 primes exceeds it), so 64 entries always suffice.
+constexpr int max_factors = 64;
+
+// Divides the non-zero number in digits by every j from 2 to 999999 as often
+// as j divides it, in increasing order, and records each j that did; returns
+// how many. The buffer and digit_count end exactly as repeated modulo and
+// divide would leave them: the cofactor without leading zeros if anything
+// divided, the untouched typed digits if nothing did.
+int trial_divide(int* digits, Factor* factors);
+
+}  // namespace primesplit

@@ -1,0 +1,140 @@
+// The fast trial division must leave exactly what the plain loop leaves:
+// the same factors, the same buffer cells, the same digit_count.
+#include "trial_division.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "digits.h"
+#include "plain_division.h"
+
+namespace primesplit {
+namespace {
+
+struct Outcome {
+  std::vector<std::pair<int, int>> factors;
+  std::vector<int> cells;  // the whole buffer, guards included
+  int count;
+};
+
+using Divider = int (*)(int*, Factor*);
+
+Outcome run(Divider divider, const std::string& number) {
+  std::vector<int> cells(digit_capacity, -1);
+  EXPECT_EQ(parse(number.c_str(), cells.data()), 0) << number;
+  Factor factors[max_factors];
+  const int found = divider(cells.data(), factors);
+  Outcome outcome{{}, cells, digit_count};
+  for (int i = 0; i < found; ++i)
+    outcome.factors.emplace_back(factors[i].divisor, factors[i].exponent);
+  return outcome;
+}
+
+void expect_same_as_plain(const std::string& number) {
+  const Outcome fast = run(trial_divide, number);
+  const Outcome plain = run(plain_trial_divide, number);
+  EXPECT_EQ(fast.factors, plain.factors) << number;
+  EXPECT_EQ(fast.cells, plain.cells) << number;
+  EXPECT_EQ(fast.count, plain.count) << number;
+}
+
+// Decimal multiplication of a digit string by a small factor.
+std::string times(const std::string& number, std::uint32_t factor) {
+  std::string product;
+  std::uint64_t carry = 0;
+  for (auto digit = number.rbegin(); digit != number.rend(); ++digit) {
+    carry += static_cast<std::uint64_t>(*digit - '0') * factor;
+    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
+    carry /= 10;
+  }
+  for (; carry > 0; carry /= 10)
+    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
+  return product;
+}
+
+std::string power(std::uint32_t base, int exponent) {
+  std::string result = "1";
+  for (int i = 0; i < exponent; ++i) result = times(result, base);
+  return result;
+}
+
+bool is_prime(std::uint32_t n) {
+  if (n < 2) return false;
+  for (std::uint32_t d = 2; d * d <= n; ++d)
+    if (n % d == 0) return false;
+  return true;
+}
+
+std::uint32_t random_prime(std::mt19937& random, std::uint32_t low, std::uint32_t high) {
+  for (;;) {
+    const std::uint32_t candidate = std::uniform_int_distribution<std::uint32_t>(low, high)(random);
+    if (is_prime(candidate)) return candidate;
+  }
+}
+
+TEST(TrialDivision, NamedCasesMatchPlainLoop) {
+  for (const std::string& number : std::vector<std::string>{"1",
+                                                            "01",
+                                                            "0001",
+                                                            "2",
+                                                            "12",
+                                                            "007",
+                                                            "1000000",
+                                                            "999983",
+                                                            "999979",
+                                                            "1000003",
+                                                            "2000006",
+                                                            "999983999983",
+                                                            "1000003000009",
+                                                            "00000001",
+                                                            "4294967296",
+                                                            "18446744073709551616",
+                                                            "18446744073709551615",
+                                                            "9223372036854775807",
+                                                            power(2, 332),
+                                                            power(999983, 16),
+                                                            times(power(1000003, 2), 999983),
+                                                            times(times("1", 1000003), 1000033)})
+    expect_same_as_plain(number);
+}
+
+TEST(TrialDivision, SmoothNumbersMatchPlainLoop) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 24; ++round) {
+    std::string number = "1";
+    const std::size_t digits = 2 + static_cast<std::size_t>(round) * 4;
+    while (number.size() < digits) number = times(number, random_prime(random, 2, 999999));
+    if (number.size() > 100) number.resize(100);  // a truncated product: rarely smooth
+    expect_same_as_plain(number);
+    if (number.size() < 99) expect_same_as_plain("00" + number);
+  }
+}
+
+TEST(TrialDivision, LargePrimeFactorsMatchPlainLoop) {
+  std::mt19937 random(777);
+  for (int round = 0; round < 8; ++round) {
+    std::string number = std::to_string(random_prime(random, 1000000, 99999999));
+    if (round % 2 == 1) number = times(number, random_prime(random, 1000000, 99999999));
+    for (int i = 0; i < round * 2; ++i) number = times(number, random_prime(random, 2, 999999));
+    expect_same_as_plain(number);
+  }
+}
+
+TEST(TrialDivision, RandomDigitStringsMatchPlainLoop) {
+  std::mt19937 random(99);
+  for (int length = 1; length <= 100; length += 9) {
+    std::string number;
+    for (int i = 0; i < length; ++i)
+      number += static_cast<char>(
+          '0' + std::uniform_int_distribution<int>(i == 0 && length > 3 ? 1 : 0, 9)(random));
+    if (number.find_first_not_of('0') == std::string::npos) number.back() = '1';
+    expect_same_as_plain(number);
+  }
+}
+
+}  // namespace
+}  // namespace primesplit
