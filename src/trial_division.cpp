@@ -4,26 +4,31 @@
 // 1. Only primes are tried. By the time j is tried, every prime below j has
 //    been divided out, so a composite j (whose prime factors are all below
 //    it) can no longer divide.
-// 2. The number is held in binary, as 32-bit limbs n = sum L_i 2^(32 i),
-//    at most 11 of them since 10^100 < 2^352.
-// 3. A remainder needs no division. With c_i = 2^(32 i) mod p precomputed,
-//    S = L_0 + sum L_i c_i is congruent to n mod p, and as L_i < 2^32 and
-//    c_i < p < 2^20, S < 11 * 2^52 < 2^56 fits in a word.
-// 4. p | S is tested with one multiplication. For odd p let q be its inverse
-//    mod 2^64. Multiplying by q permutes Z/2^64 and sends each multiple
-//    S = p m, 0 <= m <= floor((2^64 - 1) / p), to m itself; so p | S exactly
-//    when S q mod 2^64 <= floor((2^64 - 1) / p), and S q is then S / p.
-// 5. The sums S are computed for a block of primes at once, limb by limb, a
+// 2. The number n is held in binary, as 28-bit limbs n = sum L_i 2^(28 i),
+//    at most 12 of them since 10^100 < 2^336.
+// 3. A remainder needs no integer division. With c_i = 2^(28 i) mod p
+//    precomputed, S = sum L_i c_i is congruent to n mod p. Each term is
+//    below 2^28 * 2^20 = 2^48 and S < 12 * 2^48 < 2^52, so S, like every
+//    partial sum, is an integer that a double holds exactly.
+// 4. p | S is decided in doubles too: q = S * (1/p) rounded to the nearest
+//    integer, r = S - q p. Every step of r is exact (q p <= S + p < 2^53),
+//    so r == 0 exactly when S is a multiple of p, whatever q the rounding
+//    gave. Doubles vectorise on every target, and the c_i (below 2^20) are
+//    stored as floats, which hold them exactly in half the memory.
+// 5. The sums S are computed for a block of primes at once, limb by limb: a
 //    loop of independent multiply-adds that the compiler vectorises.
-// 6. Once n fits a word and n < p^2 for the next prime p, n is 1 or a prime:
-//    below 1000000 the plain loop would divide it out when j reached n, so
-//    it is recorded as the last factor; above, nothing divides any more.
-// Divisions themselves are rare (a few dozen per number) and stay plain.
+// 6. At the start of each block, if n < p^2 for the next prime p, then n is 1
+//    or a prime: below 1000000 the plain loop would divide it out when j
+//    reached n, so it is recorded as the last factor; above, nothing can
+//    divide any more.
+// Divisions themselves are rare (a few dozen per number) and stay plain, on
+// 32-bit limbs.
 #include "trial_division.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <limits>
+#include <vector>
 
 #include "digits.h"
 
@@ -31,60 +36,57 @@ namespace primesplit {
 namespace {
 
 constexpr int prime_count = 78498;  // primes below 1000000
-constexpr int max_limbs = 11;
-constexpr int block_size = 512;
+constexpr int max_limbs = 11;       // 32-bit limbs: 10^100 < 2^352
+constexpr int max_scan_limbs = 12;  // 28-bit limbs: 10^100 < 2^336
+constexpr int scan_bits = 28;
+constexpr int block_size = 256;  // primes between two checks of n < p^2
+constexpr int group_size = 8;
+// A group that starts near the end reads past it; its extra results are
+// ignored.
+constexpr int padded_count = prime_count + group_size;
 
 struct DivisorTable {
-  std::uint32_t prime[prime_count];
-  std::uint64_t inverse[prime_count];       // prime^-1 mod 2^64 (unused for 2)
-  std::uint64_t max_quotient[prime_count];  // floor((2^64 - 1) / prime)
-  // power[i - 1][k] = 2^(32 i) mod prime[k], for limbs 1 to 10; limb 0 has
-  // weight 1. Stored limb-major so a short number touches few rows.
-  std::uint32_t power[max_limbs - 1][prime_count];
+  std::int32_t prime[padded_count];
+  double reciprocal[padded_count];
+  // power[i - 1][k] = 2^(28 i) mod prime[k] for i = 1 to 11 (limb 0 has
+  // weight 1). Limb-major, so that a short number reads few rows.
+  float power[max_scan_limbs - 1][padded_count];
 };
 
 DivisorTable table;
 
-void fill_primes(std::uint32_t* primes) {
-  static bool composite[1000000];
+void fill_primes(std::int32_t* primes) {
+  std::vector<bool> composite(1000000);
   int count = 0;
-  for (std::uint32_t n = 2; n < 1000000; ++n) {
-    if (composite[n]) continue;
+  for (int n = 2; n < 1000000; ++n) {
+    if (composite[static_cast<std::size_t>(n)]) continue;
     primes[count++] = n;
-    for (std::uint32_t m = n * 2; m < 1000000; m += n) composite[m] = true;
+    for (int m = n * 2; m < 1000000; m += n) composite[static_cast<std::size_t>(m)] = true;
   }
 }
 
-// Newton's iteration doubles the number of correct low bits; 3p xor 2 is
-// right to 5 bits for odd p, so four steps give 80 > 64.
-std::uint64_t inverse_mod_word(std::uint64_t p) {
-  std::uint64_t q = (3 * p) ^ 2;
-  for (int step = 0; step < 4; ++step) q *= 2 - p * q;
-  return q;
-}
-
-const DivisorTable& divisor_table() {
-  static const bool built = [] {
-    fill_primes(table.prime);
-    for (int k = 0; k < prime_count; ++k) {
-      const std::uint64_t p = table.prime[k];
-      table.inverse[k] = inverse_mod_word(p);
-      table.max_quotient[k] = std::numeric_limits<std::uint64_t>::max() / p;
-      const std::uint64_t base = (std::uint64_t{1} << 32) % p;
-      std::uint64_t power = 1;
-      for (int i = 0; i < max_limbs - 1; ++i) {
-        power = power * base % p;
-        table.power[i][k] = static_cast<std::uint32_t>(power);
-      }
+void build_table() {
+  fill_primes(table.prime);
+  for (int k = prime_count; k < padded_count; ++k) table.prime[k] = table.prime[prime_count - 1];
+  for (int k = 0; k < padded_count; ++k) {
+    const auto p = static_cast<std::uint64_t>(table.prime[k]);
+    table.reciprocal[k] = 1.0 / static_cast<double>(p);
+    const std::uint64_t base = (std::uint64_t{1} << scan_bits) % p;
+    std::uint64_t power = 1;
+    for (int i = 0; i < max_scan_limbs - 1; ++i) {
+      power = power * base % p;
+      table.power[i][k] = static_cast<float>(power);
     }
-    return true;
-  }();
-  (void)built;
-  return table;
+  }
 }
 
-// A non-negative integer in binary; size >= 1 and the top limb is non-zero
-// unless the value is 0.
+void ensure_table() {
+  static const bool built = (build_table(), true);
+  (void)built;
+}
+
+// A non-negative integer in 32-bit limbs; size >= 1, and the top limb is
+// non-zero unless the value is 0.
 struct Limbs {
   std::uint32_t limb[max_limbs];
   int size;
@@ -134,113 +136,143 @@ void to_digits(Limbs n, int* digits, int cells) {
   digit_count = std::max(length, 1);
 }
 
-std::uint64_t to_word(const Limbs& n) {
-  return n.size == 1 ? n.limb[0] : std::uint64_t{n.limb[1]} << 32 | n.limb[0];
+bool below_square(const Limbs& n, std::uint64_t p) {
+  if (n.size > 2) return false;
+  const std::uint64_t high = n.size == 2 ? std::uint64_t{n.limb[1]} << 32 : 0;
+  return (high | n.limb[0]) < p * p;
 }
 
-Limbs from_word(std::uint64_t value) {
-  Limbs n{{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)}, 2};
-  trim(n);
-  return n;
+// n regrouped into 28-bit limbs, as doubles for the scan.
+struct ScanLimbs {
+  double limb[max_scan_limbs];
+  int size;
+};
+
+ScanLimbs to_scan_limbs(const Limbs& n) {
+  ScanLimbs scan{{0}, 0};
+  const int bits = 32 * (n.size - 1) + static_cast<int>(std::bit_width(n.limb[n.size - 1]));
+  for (int start = 0; start < bits; start += scan_bits) {
+    std::uint64_t window = n.limb[start / 32] >> start % 32;
+    if (start / 32 + 1 < n.size)
+      window |= std::uint64_t{n.limb[start / 32 + 1]} << (32 - start % 32);
+    scan.limb[scan.size++] = static_cast<double>(window & ((1u << scan_bits) - 1));
+  }
+  return scan;
 }
 
-bool divides_word(std::uint64_t value, int k) {
-  return value * table.inverse[k] <= table.max_quotient[k];
+// Four lanes of doubles; GCC and Clang map these onto whatever vector unit
+// the target has (two SSE2 or NEON registers, one AVX register).
+// They never cross a public interface, so GCC's note that their calling
+// convention depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Doubles = double __attribute__((vector_size(32)));
+
+// Four consecutive table entries as doubles. Written element by element,
+// which both compilers turn into one vector load and conversion.
+template <class Element>
+[[gnu::always_inline]] inline Doubles four(const Element* source) {
+  return Doubles{static_cast<double>(source[0]), static_cast<double>(source[1]),
+                 static_cast<double>(source[2]), static_cast<double>(source[3])};
 }
 
-// The first k in [begin, end) whose prime divides n, or end.
-int first_divisor(const Limbs& n, int begin, int end) {
-  std::uint64_t sum[block_size];
-  for (int start = begin; start < end; start += block_size) {
-    const int length = std::min(block_size, end - start);
-    for (int j = 0; j < length; ++j) sum[j] = n.limb[0];
+// sum - q p for the nearest integer q to sum / p: zero exactly when p | sum.
+[[gnu::always_inline]] inline Doubles remainder_estimate(const Doubles& sum, int k) {
+  // Adding and removing 1.5 * 2^52 rounds a value below 2^51 to an integer.
+  const Doubles round_constant = Doubles{} + 6755399441055744.0;
+  const Doubles quotient = (sum * four(table.reciprocal + k) + round_constant) - round_constant;
+  return sum - quotient * four(table.prime + k);
+}
+
+[[gnu::always_inline]] inline bool any_zero(const Doubles& values) {
+  const auto zero = values == 0;
+  return (zero[0] | zero[1] | zero[2] | zero[3]) != 0;
+}
+
+// The first k in [begin, end) whose prime divides n, or end. Eight primes
+// at a time, their sums kept in registers across all the limbs.
+[[gnu::always_inline]] inline int find_divisor(const ScanLimbs& n, int begin, int end) {
+  for (int group = begin; group < end; group += group_size) {
+    Doubles low = Doubles{} + n.limb[0];
+    Doubles high = low;
     for (int i = 1; i < n.size; ++i) {
-      const std::uint32_t limb = n.limb[i];
-      const std::uint32_t* power = table.power[i - 1] + start;
-      for (int j = 0; j < length; ++j) sum[j] += std::uint64_t{limb} * power[j];
+      const double limb = n.limb[i];
+      const float* power = table.power[i - 1] + group;
+      low += limb * four(power);
+      high += limb * four(power + 4);
     }
-    bool any = false;
-    for (int j = 0; j < length; ++j) any |= divides_word(sum[j], start + j);
-    if (!any) continue;
-    for (int j = 0;; ++j)
-      if (divides_word(sum[j], start + j)) return start + j;
+    low = remainder_estimate(low, group);
+    high = remainder_estimate(high, group + 4);
+    if (!any_zero(low) && !any_zero(high)) continue;
+    for (int t = 0; t < group_size && group + t < end; ++t)
+      if ((t < 4 ? low[t] : high[t - 4]) == 0) return group + t;
   }
   return end;
 }
 
-class FactorList {
- public:
-  explicit FactorList(Factor* factors) : factors_(factors) {}
-  void add(std::uint32_t divisor, int exponent) {
-    factors_[count_++] = {static_cast<int>(divisor), exponent};
-  }
-  int count() const { return count_; }
+int find_divisor_portable(const ScanLimbs& n, int begin, int end) {
+  return find_divisor(n, begin, end);
+}
 
- private:
-  Factor* factors_;
-  int count_ = 0;
-};
+// The same code for x86-64 processors with AVX2 and FMA (nearly all made
+// since 2013), chosen at run time so that the program still runs on the
+// others: four lanes per instruction instead of two.
+#if defined(__x86_64__) && defined(__linux__)
+[[gnu::target("avx2,fma")]] int find_divisor_avx2(const ScanLimbs& n, int begin, int end) {
+  return find_divisor(n, begin, end);
+}
 
-int divide_out_two(Limbs& n) {
+int (*choose_find_divisor())(const ScanLimbs&, int, int) {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return find_divisor_avx2;
+  return find_divisor_portable;
+}
+#else
+int (*choose_find_divisor())(const ScanLimbs&, int, int) { return find_divisor_portable; }
+#endif
+
+int first_divisor(const ScanLimbs& n, int begin, int end) {
+  static int (*const chosen)(const ScanLimbs&, int, int) = choose_find_divisor();
+  return chosen(n, begin, end);
+}
+
+// Divides p out of n, which it is known to divide, as often as it divides;
+// returns how often.
+int divide_out(Limbs& n, std::uint32_t p) {
   int exponent = 0;
-  while (n.limb[0] % 2 == 0 && !(n.size == 1 && n.limb[0] == 0)) {
-    divide_small(n, 2);
+  Limbs quotient = n;
+  while (divide_small(quotient, p) == 0) {
+    n = quotient;
     ++exponent;
   }
   return exponent;
 }
 
-// Tries the odd primes from index k on a number that needs several limbs,
-// until it fits a word; returns the index of the next prime to try.
-int divide_wide(Limbs& n, int k, FactorList& found) {
-  while (n.size > 2 && k < prime_count) {
-    k = first_divisor(n, k, prime_count);
-    if (k == prime_count) break;
-    int exponent = 0;
-    do {
-      divide_small(n, table.prime[k]);
-      ++exponent;
-    } while (first_divisor(n, k, k + 1) == k);
-    found.add(table.prime[k], exponent);
-    ++k;
-  }
-  return k;
-}
-
-// Tries the primes from index k on a number that fits a word.
-std::uint64_t divide_narrow(std::uint64_t n, int k, FactorList& found) {
-  for (; k < prime_count; ++k) {
-    const std::uint64_t p = table.prime[k];
-    if (p * p > n) {
-      if (n > 1 && n < 1000000) {
-        found.add(static_cast<std::uint32_t>(n), 1);
-        n = 1;
-      }
-      break;
-    }
-    if (!divides_word(n, k)) continue;
-    int exponent = 0;
-    do {
-      n *= table.inverse[k];
-      ++exponent;
-    } while (divides_word(n, k));
-    found.add(static_cast<std::uint32_t>(p), exponent);
-  }
-  return n;
-}
-
 }  // namespace
 
 int trial_divide(int* digits, Factor* factors) {
-  divisor_table();
+  ensure_table();
   Limbs n = from_digits(digits);
-  FactorList found(factors);
-  if (const int twos = divide_out_two(n); twos > 0) found.add(2, twos);
-  const int k = divide_wide(n, 1, found);
-  if (n.size <= 2) n = from_word(divide_narrow(to_word(n), k, found));
+  ScanLimbs scan = to_scan_limbs(n);
+  int found = 0;
+  for (int k = 0; k < prime_count;) {
+    if (below_square(n, static_cast<std::uint64_t>(table.prime[k]))) {
+      if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < 1000000) {
+        factors[found++] = {static_cast<int>(n.limb[0]), 1};
+        n.limb[0] = 1;
+      }
+      break;
+    }
+    const int end = std::min(k + block_size, prime_count);
+    k = first_divisor(scan, k, end);
+    if (k == end) continue;
+    const int p = table.prime[k];
+    factors[found++] = {p, divide_out(n, static_cast<std::uint32_t>(p))};
+    scan = to_scan_limbs(n);
+    ++k;
+  }
   // Nothing divided: the plain loop never touches the typed digits.
-  if (found.count() > 0) to_digits(n, digits, digit_count);
-  return found.count();
+  if (found > 0) to_digits(n, digits, digit_count);
+  return found;
 }
 
 }  // namespace primesplit

@@ -100,7 +100,10 @@ TEST_P(SeededGenerator, FollowsRandOrderAndSolvesCleanly) {
 
   const auto [reports, status] = solve_text(actual.out);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(reports.find("1 x "), std::string::npos) << reports;
+  // A tail starts a factor line or follows a factor; factors themselves are
+  // at least 2, so these two patterns find every tail.
+  EXPECT_EQ(reports.find("\n1 x "), std::string::npos) << reports;
+  EXPECT_EQ(reports.find(" x 1 x "), std::string::npos) << reports;
   EXPECT_NE(reports.find("Prvociselny rozklad cisla "), std::string::npos);
 }
 
