@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "oracle.h"
 #include "solver.h"
 
 namespace primesplit {
@@ -34,42 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SmoothnessCase{"00000001", 102},  // no division, so the zeros count
                     SmoothnessCase{"1000006000009", 102}));
 
-// What the generator must print for a seed, replayed from the documented
-// order of rand() calls; the smoothness test decides which candidates stay.
-struct Replay {
-  std::string out;
-  std::string err;
-};
-
-Replay replay_generator(unsigned seed) {
-  std::srand(seed);
-  Replay replay;
-  const int count = std::rand() % 5 + 1;
-  replay.err =
-      "Generate " + std::to_string(count) + " possibly large number" + (count > 1 ? "s" : "");
-  for (int accepted = 1; accepted <= count; ++accepted) {
-    std::string candidate;
-    do {
-      const int length = std::rand() % 87 + 12;
-      candidate = std::string(1, static_cast<char>('1' + std::rand() % 9));
-      while (static_cast<int>(candidate.size()) < length)
-        candidate += static_cast<char>('0' + std::rand() % 10);
-      replay.err += ".";
-    } while (test(candidate.c_str()) != 0);
-    replay.out += candidate + "\n";
-    replay.err += std::to_string(accepted);
-  }
-  replay.err += "\n";
-  replay.out += "0\n";
-  return replay;
-}
-
-Replay run_generator(unsigned seed) {
+Instance run_generator(unsigned seed) {
   std::srand(seed);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   generate_optional();
-  Replay run;
+  Instance run;
   run.out = testing::internal::GetCapturedStdout();
   run.err = testing::internal::GetCapturedStderr();
   return run;
@@ -93,8 +64,8 @@ std::pair<std::string, int> solve_text(const std::string& text) {
 class SeededGenerator : public testing::TestWithParam<unsigned> {};
 
 TEST_P(SeededGenerator, FollowsRandOrderAndSolvesCleanly) {
-  const Replay expected = replay_generator(GetParam());
-  const Replay actual = run_generator(GetParam());
+  const Instance expected = replay_generator(GetParam(), test);
+  const Instance actual = run_generator(GetParam());
   EXPECT_EQ(actual.out, expected.out);
   EXPECT_EQ(actual.err, expected.err);
 
@@ -108,6 +79,20 @@ TEST_P(SeededGenerator, FollowsRandOrderAndSolvesCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SeededGenerator, testing::Values(1u, 7u, 2024u));
+
+// The fast trial division must not change a single accepted number. Seeds
+// whose instances the plain loop makes in a few seconds: one number found
+// at once, and three and four numbers after 12 and 20 attempts.
+class SeededAgainstPlain : public testing::TestWithParam<unsigned> {};
+
+TEST_P(SeededAgainstPlain, SameInstanceAsPlainTrialDivision) {
+  const Instance expected = replay_generator(GetParam(), plain_test);
+  const Instance actual = run_generator(GetParam());
+  EXPECT_EQ(actual.out, expected.out);
+  EXPECT_EQ(actual.err, expected.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SeededAgainstPlain, testing::Values(1017u, 2443u, 1662u));
 
 }  // namespace
 }  // namespace primesplit

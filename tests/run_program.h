@@ -10,6 +10,8 @@ struct RunResult {
   std::string err;
   int status;                // exit status, or 128 + signal number
   long long input_consumed;  // bytes of standard input the child read
+  double seconds;            // wall-clock time from start to exit
+  long max_rss_kb;           // the child's peak resident memory
 };
 
 // argv is passed as given (argv[0] included; empty means no arguments at

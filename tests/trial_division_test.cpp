@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "digits.h"
-#include "plain_division.h"
+#include "oracle.h"
 
 namespace primesplit {
 namespace {
