@@ -160,57 +160,75 @@ ScanLimbs to_scan_limbs(const Limbs& n) {
   return scan;
 }
 
-// Four lanes of doubles; GCC and Clang map these onto whatever vector unit
-// the target has (two SSE2 or NEON registers, one AVX register).
-// They never cross a public interface, so GCC's note that their calling
-// convention depends on AVX does not apply.
+// Vectors of doubles, two lanes (SSE2, NEON) or four (AVX); GCC and Clang
+// map them onto the target's vector unit. They never cross a public
+// interface, so GCC's note that their calling convention depends on AVX
+// does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-using Doubles = double __attribute__((vector_size(32)));
+using Doubles2 = double __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
 
-// Four consecutive table entries as doubles. Written element by element,
-// which both compilers turn into one vector load and conversion.
-template <class Element>
-[[gnu::always_inline]] inline Doubles four(const Element* source) {
-  return Doubles{static_cast<double>(source[0]), static_cast<double>(source[1]),
-                 static_cast<double>(source[2]), static_cast<double>(source[3])};
+template <class Vector>
+constexpr int lanes_of = sizeof(Vector) / sizeof(double);
+
+// Consecutive table entries as doubles. Written element by element, which
+// both compilers turn into one vector load and conversion.
+template <class Vector, class Element>
+[[gnu::always_inline]] inline Vector load_lanes(const Element* source) {
+  if constexpr (lanes_of<Vector> == 2) {
+    return Vector{static_cast<double>(source[0]), static_cast<double>(source[1])};
+  } else {
+    return Vector{static_cast<double>(source[0]), static_cast<double>(source[1]),
+                  static_cast<double>(source[2]), static_cast<double>(source[3])};
+  }
 }
 
 // sum - q p for the nearest integer q to sum / p: zero exactly when p | sum.
-[[gnu::always_inline]] inline Doubles remainder_estimate(const Doubles& sum, int k) {
+template <class Vector>
+[[gnu::always_inline]] inline Vector remainder_estimate(const Vector& sum, int k) {
   // Adding and removing 1.5 * 2^52 rounds a value below 2^51 to an integer.
-  const Doubles round_constant = Doubles{} + 6755399441055744.0;
-  const Doubles quotient = (sum * four(table.reciprocal + k) + round_constant) - round_constant;
-  return sum - quotient * four(table.prime + k);
+  const Vector round_constant = Vector{} + 6755399441055744.0;
+  const Vector quotient =
+      (sum * load_lanes<Vector>(table.reciprocal + k) + round_constant) - round_constant;
+  return sum - quotient * load_lanes<Vector>(table.prime + k);
 }
 
-[[gnu::always_inline]] inline bool any_zero(const Doubles& values) {
+template <class Vector>
+[[gnu::always_inline]] inline bool any_zero(const Vector& values) {
   const auto zero = values == 0;
-  return (zero[0] | zero[1] | zero[2] | zero[3]) != 0;
+  bool any = false;
+  for (int t = 0; t < lanes_of<Vector>; ++t) any |= zero[t] != 0;
+  return any;
 }
 
-// The first k in [begin, end) whose prime divides n, or end. Eight primes
-// at a time, their sums kept in registers across all the limbs.
+// The first k in [begin, end) whose prime divides n, or end. A group of
+// primes at a time, their sums kept in registers across all the limbs.
+template <class Vector>
 [[gnu::always_inline]] inline int find_divisor(const ScanLimbs& n, int begin, int end) {
+  constexpr int lanes = lanes_of<Vector>;
+  constexpr int vectors = group_size / lanes;
   for (int group = begin; group < end; group += group_size) {
-    Doubles low = Doubles{} + n.limb[0];
-    Doubles high = low;
+    Vector sum[static_cast<std::size_t>(vectors)];
+    for (Vector& s : sum) s = Vector{} + n.limb[0];
     for (int i = 1; i < n.size; ++i) {
       const double limb = n.limb[i];
       const float* power = table.power[i - 1] + group;
-      low += limb * four(power);
-      high += limb * four(power + 4);
+      for (int v = 0; v < vectors; ++v) sum[v] += limb * load_lanes<Vector>(power + v * lanes);
     }
-    low = remainder_estimate(low, group);
-    high = remainder_estimate(high, group + 4);
-    if (!any_zero(low) && !any_zero(high)) continue;
+    bool any = false;
+    for (int v = 0; v < vectors; ++v) {
+      sum[v] = remainder_estimate(sum[v], group + v * lanes);
+      any |= any_zero(sum[v]);
+    }
+    if (!any) continue;
     for (int t = 0; t < group_size && group + t < end; ++t)
-      if ((t < 4 ? low[t] : high[t - 4]) == 0) return group + t;
+      if (sum[t / lanes][t % lanes] == 0) return group + t;
   }
   return end;
 }
 
 int find_divisor_portable(const ScanLimbs& n, int begin, int end) {
-  return find_divisor(n, begin, end);
+  return find_divisor<Doubles2>(n, begin, end);
 }
 
 // The same code for x86-64 processors with AVX2 and FMA (nearly all made
@@ -218,7 +236,7 @@ int find_divisor_portable(const ScanLimbs& n, int begin, int end) {
 // others: four lanes per instruction instead of two.
 #if defined(__x86_64__) && defined(__linux__)
 [[gnu::target("avx2,fma")]] int find_divisor_avx2(const ScanLimbs& n, int begin, int end) {
-  return find_divisor(n, begin, end);
+  return find_divisor<Doubles4>(n, begin, end);
 }
 
 int (*choose_find_divisor())(const ScanLimbs&, int, int) {
