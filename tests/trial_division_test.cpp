@@ -107,8 +107,11 @@ TEST(TrialDivision, SmoothNumbersMatchPlainLoop) {
   for (int round = 0; round < 24; ++round) {
     std::string number = "1";
     const std::size_t digits = 2 + static_cast<std::size_t>(round) * 4;
-    while (number.size() < digits) number = times(number, random_prime(random, 2, 999999));
-    if (number.size() > 100) number.resize(100);  // a truncated product: rarely smooth
+    while (number.size() < digits) {
+      const std::string product = times(number, random_prime(random, 2, 999999));
+      if (product.size() > 100) break;
+      number = product;
+    }
     expect_same_as_plain(number);
     if (number.size() < 99) expect_same_as_plain("00" + number);
   }
