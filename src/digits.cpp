@@ -17,12 +17,12 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // Digits arrive most significant first; the buffer wants units in cell 0.
 void reverse_digits(int* digits) { std::reverse(digits, digits + digit_count); }
 
+}  // namespace
+
 int report_invalid_input() {
   std::fputs("Error: Chybny vstup!\n", stderr);
   return 100;
 }
-
-}  // namespace
 
 int read(int* digits) {
   digit_count = 0;

@@ -18,6 +18,9 @@ extern int digit_count;
 // without consuming the rest of the line.
 int read(int* digits);
 
+// Prints "Error: Chybny vstup!" to standard error; returns 100.
+int report_invalid_input();
+
 // Loads the leading run of digits of text. 0 on success, 100 (silently) if
 // text does not start with a digit or the run is longer than the buffer.
 int parse(const char* text, int* digits);

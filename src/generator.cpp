@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "digits.h"
+#include "primes.h"
 #include "solver.h"
 
 namespace primesplit {
@@ -55,5 +56,41 @@ void generate_optional() {
   std::fputs("\n", stderr);
   std::puts("0");
 }
+
+namespace {
+
+// An index limit that is the given fraction of the table's size.
+int table_fraction(int prime_count, double fraction) {
+  return static_cast<int>(static_cast<double>(prime_count) * fraction);
+}
+
+// A prime of at most 397, then up to max_extra primes of at most 220063,
+// each multiplied in only while the product is at most 731233. The largest
+// product is thus at most 731233 * 220063, about 1.6e11.
+long long draw_product(const int* primes, int prime_count, int max_extra) {
+  const int start_limit = table_fraction(prime_count, 0.001);
+  const int bound = primes[table_fraction(prime_count, 0.75)];
+  const int factor_limit = table_fraction(prime_count, 0.25);
+  long long product = primes[std::rand() % start_limit];
+  for (int i = 0; i < max_extra && product <= bound; ++i)
+    product *= primes[std::rand() % factor_limit];
+  return product;
+}
+
+}  // namespace
+
+void generate_mandatory() {
+  int sieve[sieve_size];
+  int primes[prime_capacity];
+  const int prime_count = fill_primes(sieve, primes);
+  const int last = std::rand() % 15;
+  for (int i = 0; i <= last; ++i) {
+    const int max_extra = std::rand() % 5 + 1;
+    std::printf("%lld\n", draw_product(primes, prime_count, max_extra));
+  }
+  std::puts("0");
+}
+
+int random_value() { return std::rand() % 100; }
 
 }  // namespace primesplit

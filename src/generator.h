@@ -13,4 +13,12 @@ int test(const char* text);
 // with progress on standard error. Draws from rand(); seed it first.
 void generate_optional();
 
+// Prints one to fifteen products of two to six table primes, each well inside
+// a signed 64-bit integer, one per line, then "0". Draws from rand(); seed it
+// first. Builds the prime table on its own stack, about 4.3 MB.
+void generate_mandatory();
+
+// rand() mod 100.
+int random_value();
+
 }  // namespace primesplit

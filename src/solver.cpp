@@ -1,8 +1,10 @@
 #include "solver.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "digits.h"
+#include "primes.h"
 
 namespace primesplit {
 
@@ -55,6 +57,88 @@ int solve_optional() {
     if (has_tail(digits.get())) {
       print_tail_prefix(found > 0);
       write(digits.get());
+    }
+    std::fputs("\n", stdout);
+  }
+}
+
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// The magnitude of the most negative long long, one more than the largest.
+constexpr unsigned long long most_negative_magnitude = 9223372036854775808ull;
+
+// Takes a run of digits starting with first; false if its value exceeds
+// limit. The whole run is consumed either way and the character after it
+// pushed back.
+bool read_magnitude(int first, unsigned long long limit, unsigned long long* magnitude) {
+  bool in_range = true;
+  *magnitude = 0;
+  int c = first;
+  for (; is_digit(c); c = std::getchar()) {
+    const auto digit = static_cast<unsigned long long>(c - '0');
+    in_range = in_range && *magnitude <= (limit - digit) / 10;
+    if (in_range) *magnitude = *magnitude * 10 + digit;
+  }
+  if (c != EOF) std::ungetc(c, stdin);
+  return in_range;
+}
+
+// Divides n by each table prime up to n as often as it divides, recording
+// every prime that did, in increasing order; returns how many.
+int divide_by_primes(long long* n, const int* primes, int prime_count, Factor* factors) {
+  int found = 0;
+  for (int i = 0; i < prime_count && primes[i] <= *n; ++i) {
+    int exponent = 0;
+    while (*n % primes[i] == 0) {
+      *n /= primes[i];
+      ++exponent;
+    }
+    if (exponent > 0) factors[found++] = {primes[i], exponent};
+  }
+  return found;
+}
+
+}  // namespace
+
+bool read_integer(long long* value) {
+  int c = std::getchar();
+  while (std::isspace(c)) c = std::getchar();
+  const bool negative = c == '-';
+  if (c == '-' || c == '+') c = std::getchar();
+  if (!is_digit(c)) {
+    if (c != EOF) std::ungetc(c, stdin);
+    return false;
+  }
+  const unsigned long long limit = negative ? most_negative_magnitude : most_negative_magnitude - 1;
+  unsigned long long magnitude = 0;
+  if (!read_magnitude(c, limit, &magnitude)) return false;
+  // Conversion to a signed type wraps modulo 2^64, so 2^63 becomes the most
+  // negative value.
+  *value = static_cast<long long>(negative ? 0 - magnitude : magnitude);
+  return true;
+}
+
+int solve_mandatory() {
+  int sieve[sieve_size];
+  int primes[prime_capacity];
+  const int prime_count = fill_primes(sieve, primes);
+  Factor factors[max_factors];
+  for (;;) {
+    long long n = 0;
+    if (!read_integer(&n) || n < 0) return report_invalid_input();
+    if (n == 0) return 0;
+    std::printf("Prvociselny rozklad cisla %lld je:\n", n);
+    if (n == 1) {
+      std::fputs("1\n", stdout);
+      continue;
+    }
+    const int found = divide_by_primes(&n, primes, prime_count, factors);
+    print_factors(std::span(factors, static_cast<std::size_t>(found)));
+    if (n > 1) {
+      print_tail_prefix(found > 0);
+      std::printf("%lld", n);
     }
     std::fputs("\n", stdout);
   }

@@ -1,7 +1,6 @@
 #include "generator.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "oracle.h"
 #include "solver.h"
+#include "solver_run.h"
 
 namespace primesplit {
 namespace {
@@ -46,21 +46,6 @@ Instance run_generator(unsigned seed) {
   return run;
 }
 
-// Solves text as standard input and returns the reports and the status.
-std::pair<std::string, int> solve_text(const std::string& text) {
-  char path[] = "/tmp/primesplit-instance-XXXXXX";
-  const int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(fd);
-  EXPECT_NE(std::freopen(path, "rb", stdin), nullptr);
-  testing::internal::CaptureStdout();
-  const int status = solve_optional();
-  std::string reports = testing::internal::GetCapturedStdout();
-  std::remove(path);
-  return {reports, status};
-}
-
 class SeededGenerator : public testing::TestWithParam<unsigned> {};
 
 TEST_P(SeededGenerator, FollowsRandOrderAndSolvesCleanly) {
@@ -69,13 +54,10 @@ TEST_P(SeededGenerator, FollowsRandOrderAndSolvesCleanly) {
   EXPECT_EQ(actual.out, expected.out);
   EXPECT_EQ(actual.err, expected.err);
 
-  const auto [reports, status] = solve_text(actual.out);
-  EXPECT_EQ(status, 0);
-  // A tail starts a factor line or follows a factor; factors themselves are
-  // at least 2, so these two patterns find every tail.
-  EXPECT_EQ(reports.find("\n1 x "), std::string::npos) << reports;
-  EXPECT_EQ(reports.find(" x 1 x "), std::string::npos) << reports;
-  EXPECT_NE(reports.find("Prvociselny rozklad cisla "), std::string::npos);
+  const SolverRun solved = run_solver(solve_optional, actual.out);
+  EXPECT_EQ(solved.status, 0);
+  EXPECT_FALSE(has_tail(solved.out)) << solved.out;
+  EXPECT_NE(solved.out.find("Prvociselny rozklad cisla "), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SeededGenerator, testing::Values(1u, 7u, 2024u));
