@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "digits.h"
+#include "primes.h"
 
 namespace primesplit {
 namespace {
@@ -46,7 +47,7 @@ constexpr int group_size = 8;
 constexpr int padded_count = prime_count + group_size;
 
 struct DivisorTable {
-  std::int32_t prime[padded_count];
+  std::int32_t prime[std::max(prime_capacity, padded_count)];
   double reciprocal[padded_count];
   // power[i - 1][k] = 2^(28 i) mod prime[k] for i = 1 to 11 (limb 0 has
   // weight 1). Limb-major, so that a short number reads few rows.
@@ -55,18 +56,10 @@ struct DivisorTable {
 
 DivisorTable table;
 
-void fill_primes(std::int32_t* primes) {
-  std::vector<bool> composite(1000000);
-  int count = 0;
-  for (int n = 2; n < 1000000; ++n) {
-    if (composite[static_cast<std::size_t>(n)]) continue;
-    primes[count++] = n;
-    for (int m = n * 2; m < 1000000; m += n) composite[static_cast<std::size_t>(m)] = true;
-  }
-}
-
 void build_table() {
-  fill_primes(table.prime);
+  // The sieve is needed only here; on the heap, it is gone before the rest
+  // of the table is filled, which keeps the peak memory low.
+  fill_primes(std::vector<int>(sieve_size).data(), table.prime);
   for (int k = prime_count; k < padded_count; ++k) table.prime[k] = table.prime[prime_count - 1];
   for (int k = 0; k < padded_count; ++k) {
     const auto p = static_cast<std::uint64_t>(table.prime[k]);

@@ -1,10 +1,11 @@
 #include "digits.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include "solver_run.h"
 
 namespace primesplit {
 namespace {
@@ -132,21 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Classify,
 // read takes standard input; each case swaps in a file holding the text.
 class Read : public testing::Test {
  protected:
-  void SetUp() override {
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-  }
-  void feed(const std::string& text) {
-    std::FILE* file = std::fopen(path, "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    ASSERT_NE(std::freopen(path, "rb", stdin), nullptr);
-  }
-  void TearDown() override { std::remove(path); }
+  void feed(const std::string& text) { use_as_stdin(text); }
 
-  char path[32] = "/tmp/primesplit-read-XXXXXX";
   GuardedDigits buffer;
 };
 
