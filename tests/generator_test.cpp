@@ -100,7 +100,9 @@ TEST_P(SeededGenerator, FollowsRandOrderAndSolvesCleanly) {
 
   const auto [reports, status] = solve_text(actual.out);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(reports.find("1 x "), std::string::npos) << reports;
+  // A tail opens a factor line or follows a factor; "31 x 37" holds no tail.
+  EXPECT_EQ(reports.find("\n1 x "), std::string::npos) << reports;
+  EXPECT_EQ(reports.find(" x 1 x "), std::string::npos) << reports;
   EXPECT_NE(reports.find("Prvociselny rozklad cisla "), std::string::npos);
 }
 
