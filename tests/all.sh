@@ -5,3 +5,24 @@ cd "$(dirname "$0")/.."
 
 cmake --workflow --preset gcc
 cmake --workflow --preset clang
+
+# Sanitizers, fuzzing, memcheck, peak memory and the macOS executables.
+# libFuzzer and valgrind are Linux tools here; on macOS the executables are
+# built natively above, on Linux they are cross-compiled with zig c++.
+if [ "$(uname -s)" = Darwin ]; then
+  cmake --workflow --preset sanitize
+  bash tests/peak_memory.sh build/release/primesplit
+  exit 0
+fi
+cmake --workflow --preset sanitize
+cmake --workflow --preset fuzz
+cmake --workflow --preset memcheck
+bash tests/peak_memory.sh build/release/primesplit
+for arch in x86_64 arm64; do
+  cmake --workflow --preset "macos-$arch"
+  if ! file "build/macos-$arch/primesplit" | grep -q "Mach-O 64-bit $arch executable"; then
+    file "build/macos-$arch/primesplit"
+    echo "build/macos-$arch/primesplit is not a macOS $arch executable" >&2
+    exit 1
+  fi
+done

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "run_program.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 const std::string binary = PRIMESPLIT_BINARY;
 const std::string input_error = "Error: Chybny vstup!\n";
@@ -106,6 +109,23 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HundredOneZeros", std::string(101, '0') + "\n", "", input_error, 100}),
     NameOf{});
 
+// Bytes that students' files really contain where only ASCII digits and a
+// newline belong.
+INSTANTIATE_TEST_SUITE_P(
+    HostileInput, Solver,
+    testing::Values(Case{"NulInsideNumber", "1\0002\n0\n"s, "", input_error, 100},
+                    Case{"NulLine", "\0\n0\n"s, "", input_error, 100},
+                    Case{"NulAfterValidLine", "12\n\0"s, report("12", "2^2 x 3"), input_error, 100},
+                    Case{"FormFeed", "12\f\n0\n", "", input_error, 100},
+                    Case{"TrailingTab", "12\t\n0\n", "", input_error, 100},
+                    Case{"LoneCarriageReturn", "12\r0\n", "", input_error, 100},
+                    Case{"FullwidthDigits", "\uFF11\uFF12\n0\n", "", input_error, 100},
+                    Case{"ArabicIndicDigits", "\u0661\u0662\n0\n", "", input_error, 100},
+                    Case{"FullwidthDigitAfterAscii", "12\uFF13\n0\n", "", input_error, 100},
+                    Case{"ByteOrderMark", "\uFEFF12\n0\n", "", input_error, 100},
+                    Case{"NumberWithoutNewline", "12", "", input_error, 100}),
+    NameOf{});
+
 struct ModeCase {
   const char* name;
   std::vector<std::string> argv;
@@ -120,7 +140,7 @@ TEST_P(HelpMode, PrintsHelpWithInvocationName) {
   const ModeCase& c = GetParam();
   const RunResult result = run_program(binary, c.argv, "12\n0\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, help_text(c.argv[0]));
+  EXPECT_EQ(result.err, help_text(name_seen(binary, c.argv)));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.input_consumed, 0);
 }
@@ -199,28 +219,119 @@ TEST(GeneratorMode, ArgumentRunsGeneratorWithoutReadingInput) {
 }
 
 // What could not be written must not end as success.
-TEST(FailedWrite, SolverOutputToFullDisk) {
+class FailedWrite : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+  }
+};
+
+TEST_F(FailedWrite, SolverOutputToFullDisk) {
   const RunResult result = run_program(binary, {"primesplit"}, "12\n0\n", "/dev/full");
   EXPECT_EQ(result.err, write_error);
   EXPECT_EQ(result.status, 1);
 }
 
-TEST(FailedWrite, InputErrorKeepsItsStatus) {
+TEST_F(FailedWrite, InputErrorKeepsItsStatus) {
   const RunResult result = run_program(binary, {"primesplit"}, "12\n", "/dev/full");
   EXPECT_EQ(result.err, input_error + write_error);
   EXPECT_EQ(result.status, 100);
 }
 
-TEST(FailedWrite, NothingWrittenIsSuccess) {
+TEST_F(FailedWrite, NothingWrittenIsSuccess) {
   const RunResult result = run_program(binary, {"primesplit"}, "0\n", "/dev/full");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
 
-TEST(FailedWrite, GeneratorOutputToFullDisk) {
+TEST_F(FailedWrite, GeneratorOutputToFullDisk) {
   const RunResult result = run_program(binary, {"primesplit", "-generate"}, "", "/dev/full");
   EXPECT_EQ(result.err.substr(result.err.size() - write_error.size()), write_error);
   EXPECT_EQ(result.status, 1);
+}
+
+// Rejected at its 101st digit: reading stops there, so the rest of a huge
+// line costs neither time nor memory.
+TEST(HostileInput, TenMillionDigitLineRejectedWithoutReadingIt) {
+  const RunResult result =
+      run_program(binary, {"primesplit"}, std::string(10'000'000, '7') + "\n0\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, input_error);
+  EXPECT_EQ(result.status, 100);
+  // stdio reads ahead one buffer of a few KiB, nowhere near the 10 MB.
+  EXPECT_LT(result.input_consumed, 1 << 20);
+}
+
+TEST(ClosedOutput, SolverReportsWriteError) {
+  const RunResult result = run_program_stdout_closed(binary, {"primesplit"}, "12\n0\n");
+  EXPECT_EQ(result.err, write_error);
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST(ClosedOutput, GeneratorReportsWriteError) {
+  const RunResult result = run_program_stdout_closed(binary, {"primesplit", "-generate"}, "");
+  EXPECT_EQ(result.err.substr(result.err.size() - write_error.size()), write_error);
+  EXPECT_EQ(result.status, 1);
+}
+
+// The banner, one dot per attempt, the running count and the closing
+// newline, and nothing else.
+bool is_generator_progress(const std::string& err) {
+  const std::string banner = "Generate a random instance for HW2b\nGenerate ";
+  if (err.rfind(banner, 0) != 0 || err.size() <= banner.size()) return false;
+  const int count = err[banner.size()] - '0';
+  if (count < 1 || count > 5) return false;
+  std::size_t at = banner.size() + 1;
+  const std::string noun = count > 1 ? " possibly large numbers" : " possibly large number";
+  if (err.compare(at, noun.size(), noun) != 0) return false;
+  at += noun.size();
+  for (int accepted = 1; accepted <= count; ++accepted) {
+    const std::size_t dots = err.find_first_not_of('.', at);
+    if (dots == at || dots == std::string::npos || err[dots] != '0' + accepted) return false;
+    at = dots + 1;
+  }
+  return err.compare(at, std::string::npos, "\n") == 0;
+}
+
+// 10000 reports of 33 bytes: far more than any pipe holds.
+std::string many_ones() {
+  std::string input;
+  for (int i = 0; i < 10000; ++i) input += "1\n";
+  return input + "0\n";
+}
+
+// A reader that stops early ends the program as it ends any filter: killed
+// by SIGPIPE at the next write, with nothing on standard error.
+TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderStops) {
+  const RunResult result = run_program_into_pipe(binary, {"primesplit"}, many_ones(), {1, false});
+  EXPECT_EQ(result.out, "P");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 128 + SIGPIPE);
+}
+
+TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderGone) {
+  const RunResult result = run_program_into_pipe(binary, {"primesplit"}, "12\n0\n", {0, false});
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 128 + SIGPIPE);
+}
+
+// Where SIGPIPE is ignored the write fails instead, and that is a failure.
+TEST(ClosedPipe, SolverWithSigpipeIgnoredReportsWriteError) {
+  const RunResult result = run_program_into_pipe(binary, {"primesplit"}, many_ones(), {1, true});
+  EXPECT_EQ(result.out, "P");
+  EXPECT_EQ(result.err, write_error);
+  EXPECT_EQ(result.status, 1);
+}
+
+// primesplit -generate | head -c1: the instance is written at the end in one
+// piece, so the program may finish before the reader goes or die by SIGPIPE.
+TEST(ClosedPipe, GeneratorLikeHeadOneByte) {
+  const RunResult result =
+      run_program_into_pipe(binary, {"primesplit", "-generate"}, "", {1, false});
+  ASSERT_EQ(result.out.size(), 1u);
+  EXPECT_TRUE(result.out[0] >= '1' && result.out[0] <= '9') << result.out;
+  EXPECT_TRUE(is_generator_progress(result.err)) << result.err;
+  EXPECT_TRUE(result.status == 0 || result.status == 128 + SIGPIPE) << result.status;
 }
 
 }  // namespace

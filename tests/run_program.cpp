@@ -5,18 +5,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace {
 
+// Descriptors of the test itself must not reach the child: a stray copy of
+// a pipe's read end would keep the pipe open.
+void keep_from_child(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
 int temporary_file() {
   char name[] = "/tmp/primesplit-test-XXXXXX";
   const int fd = mkstemp(name);
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   unlink(name);
+  keep_from_child(fd);
   return fd;
 }
 
@@ -29,44 +36,132 @@ std::string contents(int fd) {
   return text;
 }
 
-}  // namespace
-
-RunResult run_program(const std::string& path, const std::vector<std::string>& argv,
-                      const std::string& input, const char* stdout_path) {
+int input_file(const std::string& input) {
   const int in = temporary_file();
   if (::write(in, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
     throw std::runtime_error("cannot write test input");
   lseek(in, 0, SEEK_SET);
-  const int out = stdout_path ? open(stdout_path, O_WRONLY) : temporary_file();
-  const int err = temporary_file();
-  if (out < 0) throw std::runtime_error("cannot open standard output");
+  return in;
+}
 
+// Memcheck, when the build runs the program under it. Memcheck cannot pass
+// on argv[0], so the program then sees its path as its name.
+#ifdef PRIMESPLIT_MEMCHECK
+constexpr const char* memcheck = PRIMESPLIT_MEMCHECK;
+#else
+constexpr const char* memcheck = nullptr;
+#endif
+
+const char* executable(const std::string& path) { return memcheck ? memcheck : path.c_str(); }
+
+std::vector<std::string> command_line(const std::string& path,
+                                      const std::vector<std::string>& argv) {
+  if (!memcheck) return argv;
+  // 99 is no status of the program's own.
+  std::vector<std::string> line = {memcheck,
+                                   "--quiet",
+                                   "--error-exitcode=99",
+                                   "--leak-check=full",
+                                   "--errors-for-leak-kinds=definite,indirect",
+                                   "--",
+                                   path};
+  if (argv.size() > 1) line.insert(line.end(), argv.begin() + 1, argv.end());
+  return line;
+}
+
+struct Child {
+  pid_t pid;
+  int in;
+  int err;
+  std::chrono::steady_clock::time_point started;
+};
+
+// Starts the program with standard output on out, or closed if out is -1.
+Child start(const std::string& path, const std::vector<std::string>& argv, const std::string& input,
+            int out, bool sigpipe_ignored = false) {
+  const int in = input_file(input);
+  const int err = temporary_file();
+  const std::vector<std::string> line = command_line(path, argv);
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : line) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
-  const auto start = std::chrono::steady_clock::now();
+  const auto started = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
     dup2(in, 0);
-    dup2(out, 1);
+    if (out >= 0)
+      dup2(out, 1);
+    else
+      close(1);
     dup2(err, 2);
-    execv(path.c_str(), args.data());
+    std::signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    execv(executable(path), args.data());
     _exit(127);
   }
+  return {child, in, err, started};
+}
+
+// Waits for the child; the caller fills in out.
+RunResult finish(const Child& child) {
   int wait_status = 0;
   rusage usage{};
-  wait4(child, &wait_status, 0, &usage);
-
+  wait4(child.pid, &wait_status, 0, &usage);
   RunResult result;
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - child.started).count();
   result.max_rss_kb = usage.ru_maxrss;
-  result.input_consumed = lseek(in, 0, SEEK_CUR);
-  result.out = stdout_path ? "" : contents(out);
-  result.err = contents(err);
+  result.input_consumed = lseek(child.in, 0, SEEK_CUR);
+  result.err = contents(child.err);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-  close(in);
-  close(out);
-  close(err);
+  close(child.in);
+  close(child.err);
   return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& path, const std::vector<std::string>& argv,
+                      const std::string& input, const char* stdout_path) {
+  const int out = stdout_path ? open(stdout_path, O_WRONLY | O_CLOEXEC) : temporary_file();
+  if (out < 0) throw std::runtime_error("cannot open standard output");
+  RunResult result = finish(start(path, argv, input, out));
+  result.out = stdout_path ? "" : contents(out);
+  close(out);
+  return result;
+}
+
+RunResult run_program_stdout_closed(const std::string& path, const std::vector<std::string>& argv,
+                                    const std::string& input) {
+  return finish(start(path, argv, input, -1));
+}
+
+RunResult run_program_into_pipe(const std::string& path, const std::vector<std::string>& argv,
+                                const std::string& input, PipeReader reader) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+  keep_from_child(ends[0]);
+  keep_from_child(ends[1]);
+  if (reader.bytes == 0) close(ends[0]);
+  const Child child = start(path, argv, input, ends[1], reader.sigpipe_ignored);
+  close(ends[1]);
+  std::string read_text;
+  if (reader.bytes > 0) {
+    char chunk[4096];
+    while (read_text.size() < reader.bytes) {
+      const std::size_t wanted = std::min(sizeof chunk, reader.bytes - read_text.size());
+      const ssize_t got = ::read(ends[0], chunk, wanted);
+      if (got <= 0) break;
+      read_text.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(ends[0]);
+  }
+  RunResult result = finish(child);
+  result.out = read_text;
+  return result;
+}
+
+std::string name_seen(const std::string& path, const std::vector<std::string>& argv) {
+  if (memcheck) return path;
+  return argv.empty() ? "" : argv[0];
 }

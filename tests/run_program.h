@@ -2,6 +2,7 @@
 // standard input, and captures everything it shows the outside world.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,21 @@ struct RunResult {
 // example with /dev/full.
 RunResult run_program(const std::string& path, const std::vector<std::string>& argv,
                       const std::string& input, const char* stdout_path = nullptr);
+
+// The same with standard output closed, as the shell's >&- leaves it.
+RunResult run_program_stdout_closed(const std::string& path, const std::vector<std::string>& argv,
+                                    const std::string& input);
+
+// The reader at the other end of a pipe on standard output, like head -c N.
+struct PipeReader {
+  std::size_t bytes;     // reads this many bytes (0: has gone before the child starts)
+  bool sigpipe_ignored;  // the child starts with SIGPIPE ignored instead of the default
+};
+
+// The same with standard output a pipe to reader; out holds what it read.
+RunResult run_program_into_pipe(const std::string& path, const std::vector<std::string>& argv,
+                                const std::string& input, PipeReader reader);
+
+// The invocation name the program sees when started as path with argv: the
+// given one, except under memcheck, which names the program by its path.
+std::string name_seen(const std::string& path, const std::vector<std::string>& argv);
