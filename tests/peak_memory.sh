@@ -5,9 +5,9 @@
 #
 # Usage: tests/peak_memory.sh BINARY [LINES]
 #
-# Most lines are "1"; every 100th is a number that trial division works on
-# (a 100-digit power of two, a number with a tail, one with leading zeros),
-# since each of those costs milliseconds with the plain trial division.
+# The lines cycle through a 100-digit power of two, a 100-digit number whose
+# prime factors are all near the top of the table (the slowest kind), a
+# number with a tail and one with leading zeros.
 set -euo pipefail
 binary=${1:?usage: peak_memory.sh BINARY [LINES]}
 lines=${2:-100000}
@@ -17,8 +17,10 @@ trap 'rm -rf "$dir"' EXIT
 valid_lines() {
   awk -v n="$1" 'BEGIN {
     split("87490028991320476974900089084704854614126777235728" \
-          "49745703082425639811996797503692894052708092215296 2000006 007", real, " ")
-    for (i = 1; i <= n; ++i) print (i % 100 == 0 ? real[i / 100 % 3 + 1] : "1")
+          "49745703082425639811996797503692894052708092215296 " \
+          "63419001297294136509815339315189042946595411303014" \
+          "19556819716729084918345641327972216926149274274511 2000006 007", real, " ")
+    for (i = 1; i <= n; ++i) print real[i % 4 + 1]
     print "0"
   }'
 }
