@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int process_runs = 5;
+constexpr int process_runs = 9;
 constexpr int plain_numbers = 3;
 const unsigned generator_seeds[] = {24, 25, 31, 40, 64, 85, 94, 127, 187, 219};
 
@@ -69,23 +69,18 @@ const char* find_factor() {
 }
 
 struct ProcessFigures {
-  double seconds;
-  long max_rss_kb;
+  std::vector<double> seconds;
+  long max_rss_kb = 0;
 };
 
-ProcessFigures time_process(const std::string& path, const std::string& input) {
-  std::vector<double> times;
-  long max_rss_kb = 0;
-  for (int run = 0; run < process_runs; ++run) {
-    const RunResult result = run_program(path, {path}, input);
-    if (result.status != 0) {
-      std::fprintf(stderr, "%s failed with status %d\n", path.c_str(), result.status);
-      std::exit(2);
-    }
-    times.push_back(result.seconds);
-    max_rss_kb = std::max(max_rss_kb, result.max_rss_kb);
+void run_once(const std::string& path, const std::string& input, ProcessFigures& figures) {
+  const RunResult result = run_program(path, {path}, input);
+  if (result.status != 0) {
+    std::fprintf(stderr, "%s failed with status %d\n", path.c_str(), result.status);
+    std::exit(2);
   }
-  return {median(times), max_rss_kb};
+  figures.seconds.push_back(result.seconds);
+  figures.max_rss_kb = std::max(figures.max_rss_kb, result.max_rss_kb);
 }
 
 double plain_seconds_per_number(const std::vector<std::string>& numbers) {
@@ -108,13 +103,20 @@ void bench_solver(const char* numbers_path) {
   const double count = static_cast<double>(numbers.size());
 
   std::printf("Solver: %zu numbers from %s\n", numbers.size(), numbers_path);
-  const ProcessFigures fast = time_process(PRIMESPLIT_BINARY, input);
+  // Runs alternate, so that a change in the machine's load hits both alike.
+  const char* factor = find_factor();
+  ProcessFigures fast, reference;
+  for (int run = 0; run < process_runs; ++run) {
+    run_once(PRIMESPLIT_BINARY, input, fast);
+    if (factor != nullptr) run_once(factor, factor_input, reference);
+  }
+  const double fast_seconds = median(fast.seconds);
   std::printf("  primesplit         %8.3f s  (%.3f ms per number, median of %d runs)\n",
-              fast.seconds, fast.seconds / count * 1e3, process_runs);
-  if (const char* factor = find_factor()) {
-    const ProcessFigures reference = time_process(factor, factor_input);
+              fast_seconds, fast_seconds / count * 1e3, process_runs);
+  if (factor != nullptr) {
+    const double reference_seconds = median(reference.seconds);
     std::printf("  factor             %8.3f s  primesplit is %.1f times faster\n",
-                reference.seconds, reference.seconds / fast.seconds);
+                reference_seconds, reference_seconds / fast_seconds);
   } else {
     std::printf("  factor             not found\n");
   }
@@ -122,7 +124,7 @@ void bench_solver(const char* numbers_path) {
   std::printf(
       "  plain loop         %8.3f s per number (median of the first %d)"
       "  primesplit is %.0f times faster per number\n",
-      plain, plain_numbers, plain / (fast.seconds / count));
+      plain, plain_numbers, plain / (fast_seconds / count));
   std::printf("  peak memory        %8.2f MB of primesplit over the whole file\n",
               static_cast<double>(fast.max_rss_kb) / 1024);
 }

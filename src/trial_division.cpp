@@ -15,8 +15,9 @@
 //    so r == 0 exactly when S is a multiple of p, whatever q the rounding
 //    gave. Doubles vectorise on every target, and the c_i (below 2^20) are
 //    stored as floats, which hold them exactly in half the memory.
-// 5. The sums S are computed for a block of primes at once, limb by limb: a
-//    loop of independent multiply-adds that the compiler vectorises.
+// 5. The sums S are computed for a group of 16 primes at once, limb by limb,
+//    in vector registers: their multiply-adds are independent, so the
+//    vector unit overlaps them instead of waiting for each one's result.
 // 6. At the start of each block, if n < p^2 for the next prime p, then n is 1
 //    or a prime: below 1000000 the plain loop would divide it out when j
 //    reached n, so it is recorded as the last factor; above, nothing can
@@ -41,7 +42,7 @@ constexpr int max_limbs = 11;       // 32-bit limbs: 10^100 < 2^352
 constexpr int max_scan_limbs = 12;  // 28-bit limbs: 10^100 < 2^336
 constexpr int scan_bits = 28;
 constexpr int block_size = 256;  // primes between two checks of n < p^2
-constexpr int group_size = 8;
+constexpr int group_size = 16;
 // A group that starts near the end reads past it; its extra results are
 // ignored.
 constexpr int padded_count = prime_count + group_size;
@@ -56,18 +57,27 @@ struct DivisorTable {
 
 DivisorTable table;
 
+// x mod prime[k] for x < 2^41 without a hardware division, which would
+// cost most of the time of building the table: x is exact as a double, and
+// the quotient estimated with the reciprocal is off by at most one.
+std::int64_t reduce(std::int64_t x, int k) {
+  const std::int64_t p = table.prime[k];
+  const std::int64_t r =
+      x - static_cast<std::int64_t>(static_cast<double>(x) * table.reciprocal[k]) * p;
+  return r < 0 ? r + p : r >= p ? r - p : r;
+}
+
 void build_table() {
   // The sieve is needed only here; on the heap, it is gone before the rest
   // of the table is filled, which keeps the peak memory low.
   fill_primes(std::vector<int>(sieve_size).data(), table.prime);
   for (int k = prime_count; k < padded_count; ++k) table.prime[k] = table.prime[prime_count - 1];
   for (int k = 0; k < padded_count; ++k) {
-    const auto p = static_cast<std::uint64_t>(table.prime[k]);
-    table.reciprocal[k] = 1.0 / static_cast<double>(p);
-    const std::uint64_t base = (std::uint64_t{1} << scan_bits) % p;
-    std::uint64_t power = 1;
+    table.reciprocal[k] = 1.0 / table.prime[k];
+    const std::int64_t base = reduce(std::int64_t{1} << scan_bits, k);
+    std::int64_t power = 1;
     for (int i = 0; i < max_scan_limbs - 1; ++i) {
-      power = power * base % p;
+      power = reduce(power * base, k);
       table.power[i][k] = static_cast<float>(power);
     }
   }
