@@ -4,6 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The sources stay as clang-format leaves them (Linux only: other versions
+# format a little differently).
+if [ "$(uname -s)" = Linux ] && git rev-parse --git-dir >/dev/null 2>&1; then
+  clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
+fi
+
 cmake --workflow --preset gcc
 cmake --workflow --preset clang
 
