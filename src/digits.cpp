@@ -1,8 +1,10 @@
 #include "digits.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace primesplit {
 
@@ -22,6 +24,18 @@ void reverse_digits(int* digits) { std::reverse(digits, digits + digit_count); }
 int report_invalid_input() {
   std::fputs("Error: Chybny vstup!\n", stderr);
   return 100;
+}
+
+bool output_failed() { return std::ferror(stdout) != 0; }
+
+// errno still holds the reason: stdout's failed write is the last thing
+// that set it. A retry of the flush refreshes it if it can.
+int report_write_error() {
+  int reason = errno;
+  if (std::fflush(stdout) != 0) reason = errno;
+  if (reason == 0) reason = EIO;
+  std::fprintf(stderr, "Error: Cannot write to standard output: %s\n", std::strerror(reason));
+  return 1;
 }
 
 int read(int* digits) {
@@ -89,15 +103,19 @@ int test_max(const int* digits) {
   return value > 1000000 ? 103 : 0;
 }
 
-void FreeDigits::operator()(int* digits) const { std::free(digits); }
+void FreeMemory::operator()(int* cells) const { std::free(cells); }
 
-DigitBuffer allocate_digits() {
-  void* memory = allocate_memory(digit_capacity * sizeof(int));
-  if (memory == nullptr) {
-    std::fputs("ERROR: Cannot allocate malloc() memory!\n", stderr);
-    std::exit(255);
-  }
-  return DigitBuffer(static_cast<int*>(memory));
+int report_allocation_failure() {
+  std::fputs("ERROR: Cannot allocate malloc() memory!\n", stderr);
+  return 255;
 }
+
+HeapInts allocate_ints(std::size_t count) {
+  void* memory = allocate_memory(count * sizeof(int));
+  if (memory == nullptr) std::exit(report_allocation_failure());
+  return HeapInts(static_cast<int*>(memory));
+}
+
+DigitBuffer allocate_digits() { return allocate_ints(digit_capacity); }
 
 }  // namespace primesplit

@@ -21,6 +21,14 @@ int read(int* digits);
 // Prints "Error: Chybny vstup!" to standard error; returns 100.
 int report_invalid_input();
 
+// Whether a write to standard output has failed so far. Cheap enough to ask
+// after every report, so that a run into a full disk stops at once.
+bool output_failed();
+
+// Prints "Error: Cannot write to standard output: " and the reason to
+// standard error; returns 1.
+int report_write_error();
+
 // Loads the leading run of digits of text. 0 on success, 100 (silently) if
 // text does not start with a digit or the run is longer than the buffer.
 int parse(const char* text, int* digits);
@@ -42,17 +50,25 @@ int zero(const int* digits);
 // 103 otherwise.
 int test_max(const int* digits);
 
-// Heap allocation of one digit buffer. Replaceable so that tests can make
-// it fail; production code never changes it.
+// Every heap allocation of the program goes through it. Replaceable so that
+// tests can make it fail; production code never changes it.
 extern void* (*allocate_memory)(std::size_t size);
 
-struct FreeDigits {
-  void operator()(int* digits) const;
+struct FreeMemory {
+  void operator()(int* cells) const;
 };
-using DigitBuffer = std::unique_ptr<int[], FreeDigits>;
+using HeapInts = std::unique_ptr<int[], FreeMemory>;
+using DigitBuffer = HeapInts;
 
-// Allocates a buffer of digit_capacity cells, or prints the allocation
-// error and ends the process with status 255.
+// Allocates count ints, or prints "ERROR: Cannot allocate malloc() memory!"
+// and ends the process with status 255. The exit flushes what standard
+// output holds, so reports already made are not lost.
+HeapInts allocate_ints(std::size_t count);
+
+// A buffer of digit_capacity cells, allocated as above.
 DigitBuffer allocate_digits();
+
+// Prints the allocation error; returns 255.
+int report_allocation_failure();
 
 }  // namespace primesplit

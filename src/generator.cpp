@@ -40,7 +40,7 @@ void show_progress(const char* text) {
 
 }  // namespace
 
-void generate_optional() {
+int generate_optional() {
   const int last = std::rand() % 5;
   std::fprintf(stderr, "Generate %d possibly large %s", last + 1, last != 0 ? "numbers" : "number");
   char candidate[candidate_size];
@@ -50,11 +50,13 @@ void generate_optional() {
       show_progress(".");
     } while (test(candidate) != 0);
     std::printf("%s\n", candidate);
+    if (output_failed()) return report_write_error();
     std::fprintf(stderr, "%d", i + 1);
     std::fflush(stderr);
   }
   std::fputs("\n", stderr);
   std::puts("0");
+  return 0;
 }
 
 namespace {

@@ -11,7 +11,8 @@ int test(const char* text);
 
 // Prints one to five numbers of 12 to 98 digits that pass test, then "0",
 // with progress on standard error. Draws from rand(); seed it first.
-void generate_optional();
+// Returns 0, or 1 once a write to standard output has failed (reported).
+int generate_optional();
 
 // Prints one to fifteen products of two to six table primes, each well inside
 // a signed 64-bit integer, one per line, then "0". Draws from rand(); seed it

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "digits.h"
 #include "generator.h"
 #include "solver.h"
 
@@ -45,18 +46,18 @@ void set_seed_time() {
 }
 
 // Output that never reached its destination must not end as success; an
-// input error keeps its own status.
+// input error keeps its own status, and a write error already reported by
+// the mode is not reported twice.
 int finish_output(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("Error: Cannot write to standard output!\n", stderr);
+  if (status == 1) return status;
+  if (std::fflush(stdout) != 0 || primesplit::output_failed()) {
+    primesplit::report_write_error();
     return status != 0 ? status : 1;
   }
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   // An empty argument vector has no name: treat it as an empty one.
   const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   bool generate = std::strstr(name, "gener") != nullptr;
@@ -72,6 +73,17 @@ int main(int argc, char** argv) {
   if (!generate) return finish_output(primesplit::solve_optional());
   set_seed_time();
   std::fprintf(stderr, "Generate a random instance for HW%s\n", homework);
-  primesplit::generate_optional();
-  return finish_output(0);
+  return finish_output(primesplit::generate_optional());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Allocation is the only thing here that can throw; its failure has its
+  // own message and status, and returning flushes the reports made so far.
+  try {
+    return run(argc, argv);
+  } catch (...) {
+    return primesplit::report_allocation_failure();
+  }
 }

@@ -49,16 +49,17 @@ int solve_optional() {
     write(digits.get());
     std::fputs(" je:\n", stdout);
     if (is_one(digits.get())) {
-      std::fputs("1\n", stdout);
-      continue;
-    }
-    const int found = trial_divide(digits.get(), factors);
-    print_factors(std::span(factors, static_cast<std::size_t>(found)));
-    if (has_tail(digits.get())) {
-      print_tail_prefix(found > 0);
-      write(digits.get());
+      std::fputs("1", stdout);
+    } else {
+      const int found = trial_divide(digits.get(), factors);
+      print_factors(std::span(factors, static_cast<std::size_t>(found)));
+      if (has_tail(digits.get())) {
+        print_tail_prefix(found > 0);
+        write(digits.get());
+      }
     }
     std::fputs("\n", stdout);
+    if (output_failed()) return report_write_error();
   }
 }
 
@@ -131,16 +132,17 @@ int solve_mandatory() {
     if (n == 0) return 0;
     std::printf("Prvociselny rozklad cisla %lld je:\n", n);
     if (n == 1) {
-      std::fputs("1\n", stdout);
-      continue;
-    }
-    const int found = divide_by_primes(&n, primes, prime_count, factors);
-    print_factors(std::span(factors, static_cast<std::size_t>(found)));
-    if (n > 1) {
-      print_tail_prefix(found > 0);
-      std::printf("%lld", n);
+      std::fputs("1", stdout);
+    } else {
+      const int found = divide_by_primes(&n, primes, prime_count, factors);
+      print_factors(std::span(factors, static_cast<std::size_t>(found)));
+      if (n > 1) {
+        print_tail_prefix(found > 0);
+        std::printf("%lld", n);
+      }
     }
     std::fputs("\n", stdout);
+    if (output_failed()) return report_write_error();
   }
 }
 

@@ -15,7 +15,8 @@ void print_factors(std::span<const Factor> factors);
 void print_tail_prefix(bool after_factors);
 
 // Reads numbers line by line and prints a report for each, until a line of
-// zeros (returns 0) or invalid input (returns 100).
+// zeros (returns 0), invalid input (returns 100) or a failed write to
+// standard output (reports it and returns 1).
 int solve_optional();
 
 // Reads one signed decimal integer from standard input as "%lld" does: skips
@@ -28,7 +29,8 @@ bool read_integer(long long* value);
 
 // Reads whitespace-separated signed 64-bit numbers and prints a report for
 // each, until the number 0 (returns 0) or invalid input: a token that is not
-// a number in range, a negative number, or end of input (returns 100).
+// a number in range, a negative number, or end of input (returns 100), or
+// a failed write to standard output (reports it and returns 1).
 // Builds the prime table on its own stack, about 4.3 MB.
 int solve_mandatory();
 

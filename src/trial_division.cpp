@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <vector>
 
 #include "digits.h"
 #include "primes.h"
@@ -70,7 +69,7 @@ std::int64_t reduce(std::int64_t x, int k) {
 void build_table() {
   // The sieve is needed only here; on the heap, it is gone before the rest
   // of the table is filled, which keeps the peak memory low.
-  fill_primes(std::vector<int>(sieve_size).data(), table.prime);
+  fill_primes(allocate_ints(sieve_size).get(), table.prime);
   for (int k = prime_count; k < padded_count; ++k) table.prime[k] = table.prime[prime_count - 1];
   for (int k = 0; k < padded_count; ++k) {
     table.reciprocal[k] = 1.0 / table.prime[k];

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,10 @@ using namespace std::string_literals;
 
 const std::string binary = PRIMESPLIT_BINARY;
 const std::string input_error = "Error: Chybny vstup!\n";
-const std::string write_error = "Error: Cannot write to standard output!\n";
+const std::string full_disk = "Error: Cannot write to standard output: No space left on device\n";
+const std::string closed_output = "Error: Cannot write to standard output: Bad file descriptor\n";
+const std::string broken_pipe = "Error: Cannot write to standard output: Broken pipe\n";
+const std::string allocation_error = "ERROR: Cannot allocate malloc() memory!\n";
 
 std::string header(const std::string& number) {
   return "Prvociselny rozklad cisla " + number + " je:\n";
@@ -183,7 +186,7 @@ class InvocationName : public testing::Test {
     for (const char* link : {"/generate", "/Generate", "/regenerate-tool/x"})
       ASSERT_EQ(symlink(binary.c_str(), (dir + link).c_str()), 0);
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
 
   RunResult run(const std::string& relative) {
     const std::string path = dir + relative;
@@ -228,13 +231,13 @@ class FailedWrite : public testing::Test {
 
 TEST_F(FailedWrite, SolverOutputToFullDisk) {
   const RunResult result = run_program(binary, {"primesplit"}, "12\n0\n", "/dev/full");
-  EXPECT_EQ(result.err, write_error);
+  EXPECT_EQ(result.err, full_disk);
   EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(FailedWrite, InputErrorKeepsItsStatus) {
   const RunResult result = run_program(binary, {"primesplit"}, "12\n", "/dev/full");
-  EXPECT_EQ(result.err, input_error + write_error);
+  EXPECT_EQ(result.err, input_error + full_disk);
   EXPECT_EQ(result.status, 100);
 }
 
@@ -246,9 +249,42 @@ TEST_F(FailedWrite, NothingWrittenIsSuccess) {
 
 TEST_F(FailedWrite, GeneratorOutputToFullDisk) {
   const RunResult result = run_program(binary, {"primesplit", "-generate"}, "", "/dev/full");
-  EXPECT_EQ(result.err.substr(result.err.size() - write_error.size()), write_error);
+  EXPECT_TRUE(result.err.ends_with(full_disk)) << result.err;
   EXPECT_EQ(result.status, 1);
 }
+
+// yes 1 | primesplit >/dev/full: the first failed write ends the run, long
+// before an endless input would.
+struct EndlessInputCase {
+  const char* name;
+  std::string line;
+};
+
+void PrintTo(const EndlessInputCase& c, std::ostream* os) { *os << c.name; }
+
+class FullDiskWithEndlessInput : public testing::TestWithParam<EndlessInputCase> {
+ protected:
+  void SetUp() override {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this system has no /dev/full";
+  }
+};
+
+TEST_P(FullDiskWithEndlessInput, StopsAtFirstFailedWrite) {
+  std::string input;
+  while (input.size() < 4'000'000) input += GetParam().line;
+  const RunResult result = run_program(binary, {"primesplit"}, input, "/dev/full");
+  EXPECT_EQ(result.err, full_disk);
+  EXPECT_EQ(result.status, 1);
+  // One output buffer of reports is a few hundred lines; stdio reads ahead
+  // a few KiB.
+  EXPECT_LT(result.input_consumed, 1 << 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(FailedWrite, FullDiskWithEndlessInput,
+                         testing::Values(EndlessInputCase{"Ones", "1\n"},
+                                         EndlessInputCase{"ThirtyDigits",
+                                                          "123456789012345678901234567890\n"}),
+                         NameOf{});
 
 // Rejected at its 101st digit: reading stops there, so the rest of a huge
 // line costs neither time nor memory.
@@ -264,13 +300,13 @@ TEST(HostileInput, TenMillionDigitLineRejectedWithoutReadingIt) {
 
 TEST(ClosedOutput, SolverReportsWriteError) {
   const RunResult result = run_program_stdout_closed(binary, {"primesplit"}, "12\n0\n");
-  EXPECT_EQ(result.err, write_error);
+  EXPECT_EQ(result.err, closed_output);
   EXPECT_EQ(result.status, 1);
 }
 
 TEST(ClosedOutput, GeneratorReportsWriteError) {
   const RunResult result = run_program_stdout_closed(binary, {"primesplit", "-generate"}, "");
-  EXPECT_EQ(result.err.substr(result.err.size() - write_error.size()), write_error);
+  EXPECT_TRUE(result.err.ends_with(closed_output)) << result.err;
   EXPECT_EQ(result.status, 1);
 }
 
@@ -319,7 +355,7 @@ TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderGone) {
 TEST(ClosedPipe, SolverWithSigpipeIgnoredReportsWriteError) {
   const RunResult result = run_program_into_pipe(binary, {"primesplit"}, many_ones(), {1, true});
   EXPECT_EQ(result.out, "P");
-  EXPECT_EQ(result.err, write_error);
+  EXPECT_EQ(result.err, broken_pipe);
   EXPECT_EQ(result.status, 1);
 }
 
@@ -332,6 +368,42 @@ TEST(ClosedPipe, GeneratorLikeHeadOneByte) {
   EXPECT_TRUE(result.out[0] >= '1' && result.out[0] <= '9') << result.out;
   EXPECT_TRUE(is_generator_progress(result.err)) << result.err;
   EXPECT_TRUE(result.status == 0 || result.status == 128 + SIGPIPE) << result.status;
+}
+
+// Under a real address-space limit any allocation can fail: the C
+// library's own, the digit buffer's, the divisor table's. From the lowest
+// limit at which the program starts solving upwards, every run either
+// succeeds or ends with the allocation error and status 255, keeping the
+// reports made before it; none crashes or aborts.
+TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
+  if (under_memcheck()) GTEST_SKIP() << "valgrind needs an unlimited address space";
+  const auto run_limited = [](std::size_t limit, const std::string& input) {
+    return run_program_with_memory_limit(binary, {"primesplit"}, input, limit);
+  };
+  std::size_t too_low = 1 << 20;
+  std::size_t enough = std::size_t{1} << 30;
+  if (run_limited(enough, "0\n").status != 0)
+    GTEST_SKIP() << "the program needs more than 1 GiB of address space (a sanitizer build)";
+  while (enough - too_low > 4096) {
+    const std::size_t middle = too_low + (enough - too_low) / 2;
+    (run_limited(middle, "0\n").status == 0 ? enough : too_low) = middle;
+  }
+  // "1" needs no divisor table; "12" does, after its header is written.
+  const std::string input = "1\n12\n0\n";
+  int allocation_errors = 0;
+  for (std::size_t limit = enough; limit < enough + (64 << 20); limit += 64 << 10) {
+    const RunResult result = run_limited(limit, input);
+    if (result.status == 0) {
+      EXPECT_EQ(result.out, report("1", "1") + report("12", "2^2 x 3"));
+      break;
+    }
+    ++allocation_errors;
+    EXPECT_EQ(result.status, 255) << "limit " << limit;
+    EXPECT_EQ(result.err, allocation_error) << "limit " << limit;
+    EXPECT_EQ(result.out, report("1", "1") + header("12")) << "limit " << limit;
+  }
+  // The sweep must have reached the table's allocation failure.
+  EXPECT_GT(allocation_errors, 0);
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ struct Child {
 };
 
 // Starts the program with standard output on out, or closed if out is -1.
+// memory_limit 0 leaves the address space unlimited.
 Child start(const std::string& path, const std::vector<std::string>& argv, const std::string& input,
-            int out, bool sigpipe_ignored = false) {
+            int out, bool sigpipe_ignored = false, std::size_t memory_limit = 0) {
   const int in = input_file(input);
   const int err = temporary_file();
   const std::vector<std::string> line = command_line(path, argv);
@@ -96,6 +97,10 @@ Child start(const std::string& path, const std::vector<std::string>& argv, const
       close(1);
     dup2(err, 2);
     std::signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    if (memory_limit != 0) {
+      const rlimit limit{memory_limit, memory_limit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     execv(executable(path), args.data());
     _exit(127);
   }
@@ -131,6 +136,16 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
   return result;
 }
 
+RunResult run_program_with_memory_limit(const std::string& path,
+                                        const std::vector<std::string>& argv,
+                                        const std::string& input, std::size_t limit_bytes) {
+  const int out = temporary_file();
+  RunResult result = finish(start(path, argv, input, out, false, limit_bytes));
+  result.out = contents(out);
+  close(out);
+  return result;
+}
+
 RunResult run_program_stdout_closed(const std::string& path, const std::vector<std::string>& argv,
                                     const std::string& input) {
   return finish(start(path, argv, input, -1));
@@ -160,6 +175,8 @@ RunResult run_program_into_pipe(const std::string& path, const std::vector<std::
   result.out = read_text;
   return result;
 }
+
+bool under_memcheck() { return memcheck != nullptr; }
 
 std::string name_seen(const std::string& path, const std::vector<std::string>& argv) {
   if (memcheck) return path;

@@ -21,6 +21,12 @@ struct RunResult {
 RunResult run_program(const std::string& path, const std::vector<std::string>& argv,
                       const std::string& input, const char* stdout_path = nullptr);
 
+// The same with the child's address space limited to limit_bytes
+// (RLIMIT_AS, as ulimit -v sets it), so that its allocations really fail.
+RunResult run_program_with_memory_limit(const std::string& path,
+                                        const std::vector<std::string>& argv,
+                                        const std::string& input, std::size_t limit_bytes);
+
 // The same with standard output closed, as the shell's >&- leaves it.
 RunResult run_program_stdout_closed(const std::string& path, const std::vector<std::string>& argv,
                                     const std::string& input);
@@ -34,6 +40,9 @@ struct PipeReader {
 // The same with standard output a pipe to reader; out holds what it read.
 RunResult run_program_into_pipe(const std::string& path, const std::vector<std::string>& argv,
                                 const std::string& input, PipeReader reader);
+
+// Whether the runner starts the program under valgrind memcheck.
+bool under_memcheck();
 
 // The invocation name the program sees when started as path with argv: the
 // given one, except under memcheck, which names the program by its path.
