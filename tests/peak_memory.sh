@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Prints the solver's peak resident memory and time for 1000 and for LINES
-# (default 100000) valid lines, and for one line of 10 million digits: the
-# memory must not grow with the input.
+# Measures the solver's peak resident memory and time for 1000 and for LINES
+# (default 100000) valid lines, and for one line of 10 million digits, and
+# fails if memory grows with the input: the peak for LINES lines may exceed
+# the peak for 1000 by at most 256 KiB, and no peak may exceed 8 MiB.
 #
 # Usage: tests/peak_memory.sh BINARY [LINES]
 #
@@ -25,15 +26,15 @@ valid_lines() {
   }'
 }
 
-# One run on a file: checks its exit status, prints peak memory and time.
+# One run on a file: checks its exit status, prints "KIB SECONDS".
 measure() {
   local input=$1 expected=$2 status=0
   if [ "$(uname -s)" = Darwin ]; then
     /usr/bin/time -l "$binary" <"$input" >/dev/null 2>"$dir/time" || status=$?
     awk '/real/ { seconds = $1 } /maximum resident set size/ { kib = $1 / 1024 }
-         END { printf "%d KiB in %s s\n", kib, seconds }' "$dir/time"
+         END { printf "%d %s\n", kib, seconds }' "$dir/time"
   else
-    /usr/bin/time -f '%M KiB in %e s' -o "$dir/time" "$binary" <"$input" >/dev/null 2>&1 ||
+    /usr/bin/time -f '%M %e' -o "$dir/time" "$binary" <"$input" >/dev/null 2>&1 ||
       status=$?
     tail -n 1 "$dir/time"
   fi
@@ -48,9 +49,24 @@ valid_lines "$lines" >"$dir/long"
 head -c 10000000 /dev/zero | tr '\0' 7 >"$dir/huge"
 printf '\n0\n' >>"$dir/huge"
 
-short=$(measure "$dir/short" 0)
-long=$(measure "$dir/long" 0)
-huge=$(measure "$dir/huge" 100)
-echo "peak memory, 1000 valid lines: $short"
-echo "peak memory, $lines valid lines: $long"
-echo "peak memory, one line of 10000000 digits: $huge"
+read -r short short_seconds < <(measure "$dir/short" 0)
+read -r long long_seconds < <(measure "$dir/long" 0)
+read -r huge huge_seconds < <(measure "$dir/huge" 100)
+echo "peak memory, 1000 valid lines: $short KiB in $short_seconds s"
+echo "peak memory, $lines valid lines: $long KiB in $long_seconds s"
+echo "peak memory, one line of 10000000 digits: $huge KiB in $huge_seconds s"
+
+growth_limit=256 peak_limit=8192
+failed=0
+if [ $((long - short)) -gt $growth_limit ]; then
+  echo "FAIL: $lines lines take $((long - short)) KiB more than 1000 (limit $growth_limit KiB)" >&2
+  failed=1
+fi
+for peak in "$short" "$long" "$huge"; do
+  if [ "$peak" -gt $peak_limit ]; then
+    echo "FAIL: a peak of $peak KiB exceeds $peak_limit KiB" >&2
+    failed=1
+  fi
+done
+[ $failed -eq 0 ] && echo "peak memory within limits"
+exit $failed

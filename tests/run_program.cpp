@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,18 +49,35 @@ int input_file(const std::string& input) {
 // on argv[0], so the program then sees its path as its name.
 #ifdef PRIMESPLIT_MEMCHECK
 constexpr const char* memcheck = PRIMESPLIT_MEMCHECK;
+constexpr const char* memcheck_logs = PRIMESPLIT_MEMCHECK_LOGS;
 #else
 constexpr const char* memcheck = nullptr;
+constexpr const char* memcheck_logs = "";
 #endif
 
+// Valgrind writes its log to this descriptor, which the child opens on a
+// file of its own: a log file that valgrind opened itself could take the
+// place of a closed standard output.
+constexpr int memcheck_log_fd = 9;
+
 const char* executable(const std::string& path) { return memcheck ? memcheck : path.c_str(); }
+
+// Each run leaves a log of its own, which the memcheck run reads at the end
+// to make sure that valgrind really ran.
+void open_memcheck_log() {
+  mkdir(memcheck_logs, 0755);
+  const std::string log = std::string(memcheck_logs) + "/" + std::to_string(getpid()) + ".log";
+  const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || dup2(fd, memcheck_log_fd) < 0) _exit(125);
+  close(fd);
+}
 
 std::vector<std::string> command_line(const std::string& path,
                                       const std::vector<std::string>& argv) {
   if (!memcheck) return argv;
   // 99 is no status of the program's own.
   std::vector<std::string> line = {memcheck,
-                                   "--quiet",
+                                   "--log-fd=" + std::to_string(memcheck_log_fd),
                                    "--error-exitcode=99",
                                    "--leak-check=full",
                                    "--errors-for-leak-kinds=definite,indirect",
@@ -90,6 +108,7 @@ Child start(const std::string& path, const std::vector<std::string>& argv, const
   const auto started = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    if (memcheck) open_memcheck_log();
     dup2(in, 0);
     if (out >= 0)
       dup2(out, 1);
