@@ -164,7 +164,8 @@ void bench_generator() {
     double fast = 0;
     const Instance fast_instance = run_generator(seed, fast);
     Instance plain_instance;
-    const double plain = seconds_of([&] { plain_instance = replay_generator(seed, plain_test); });
+    const double plain =
+        seconds_of([&] { plain_instance = replay_generate_optional(seed, plain_test); });
     const bool same =
         fast_instance.out == plain_instance.out && fast_instance.err == plain_instance.err;
     ratios.push_back(plain / fast);

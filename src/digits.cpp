@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "primes.h"
+#include "status.h"
+
 namespace primesplit {
 
 int digit_count = 0;
@@ -23,7 +26,7 @@ void reverse_digits(int* digits) { std::reverse(digits, digits + digit_count); }
 
 int report_invalid_input() {
   std::fputs("Error: Chybny vstup!\n", stderr);
-  return 100;
+  return status::invalid_input;
 }
 
 bool output_failed() { return std::ferror(stdout) != 0; }
@@ -35,7 +38,7 @@ int report_write_error() {
   if (std::fflush(stdout) != 0) reason = errno;
   if (reason == 0) reason = EIO;
   std::fprintf(stderr, "Error: Cannot write to standard output: %s\n", std::strerror(reason));
-  return 1;
+  return status::write_failed;
 }
 
 int read(int* digits) {
@@ -48,24 +51,32 @@ int read(int* digits) {
   }
   if (c != '\n' || digit_count == 0) return report_invalid_input();
   reverse_digits(digits);
-  return 0;
+  return status::success;
 }
 
 int parse(const char* text, int* digits) {
   digit_count = 0;
   int count = 0;
   for (; is_digit(text[count]); ++count) {
-    if (count == digit_capacity) return 100;
+    if (count == digit_capacity) return status::invalid_input;
     digits[count] = text[count] - '0';
   }
-  if (count == 0) return 100;
+  if (count == 0) return status::invalid_input;
   digit_count = count;
   reverse_digits(digits);
-  return 0;
+  return status::success;
+}
+
+void to_text(const int* digits, char* text) {
+  int length = 0;
+  for (int i = digit_count - 1; i >= 0; --i) text[length++] = static_cast<char>('0' + digits[i]);
+  text[length] = '\0';
 }
 
 void write(const int* digits) {
-  for (int i = digit_count - 1; i >= 0; --i) std::printf("%d", digits[i]);
+  char text[text_capacity];
+  to_text(digits, text);
+  std::fputs(text, stdout);
 }
 
 int modulo(const int* digits, int divisor) {
@@ -97,17 +108,17 @@ int zero(const int* digits) {
 }
 
 int test_max(const int* digits) {
-  if (digit_count > 7) return 102;
+  if (digit_count > bound_digits) return status::cofactor_too_long;
   int value = 0;
   for (int i = digit_count - 1; i >= 0; --i) value = value * 10 + digits[i];
-  return value > 1000000 ? 103 : 0;
+  return value > divisor_bound ? status::cofactor_too_large : status::success;
 }
 
 void FreeMemory::operator()(int* cells) const { std::free(cells); }
 
 int report_allocation_failure() {
   std::fputs("ERROR: Cannot allocate malloc() memory!\n", stderr);
-  return 255;
+  return status::allocation_failed;
 }
 
 HeapInts allocate_ints(std::size_t count) {

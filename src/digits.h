@@ -33,10 +33,17 @@ int report_write_error();
 // text does not start with a digit or the run is longer than the buffer.
 int parse(const char* text, int* digits);
 
+// Room for the number as text: every digit and the closing NUL.
+constexpr int text_capacity = digit_capacity + 1;
+
+// The number exactly as stored, leading zeros too, as a NUL-terminated
+// string of at most text_capacity bytes.
+void to_text(const int* digits, char* text);
+
 // Prints the number to standard output exactly as stored, leading zeros too.
 void write(const int* digits);
 
-// Remainder by 2 <= divisor <= 999999.
+// Remainder by 2 <= divisor <= largest_divisor.
 int modulo(const int* digits, int divisor);
 
 // Replaces the number by its quotient (the caller has checked that divisor
@@ -46,8 +53,9 @@ void divide(int* digits, int divisor);
 // 1 if the number is zero, else 0.
 int zero(const int* digits);
 
-// Classifies a cofactor: 0 if at most 1000000, 102 if more than 7 digits,
-// 103 otherwise.
+// Classifies a cofactor: status::success if it is at most the divisor bound,
+// status::cofactor_too_long if it has more digits than the bound,
+// status::cofactor_too_large otherwise.
 int test_max(const int* digits);
 
 // Every heap allocation of the program goes through it. Replaceable so that

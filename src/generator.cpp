@@ -6,15 +6,16 @@
 
 #include "digits.h"
 #include "primes.h"
-#include "solver.h"
+#include "status.h"
+#include "trial_division.h"
 
 namespace primesplit {
 
 int test(const char* text) {
   DigitBuffer digits = allocate_digits();
-  if (parse(text, digits.get()) != 0) return 100;
-  if (zero(digits.get())) return 13;
-  if (digit_count == 1 && digits[0] == 1) return 0;
+  if (parse(text, digits.get()) != status::success) return status::invalid_input;
+  if (zero(digits.get())) return status::zero_candidate;
+  if (digit_count == 1 && digits[0] == 1) return status::success;
   Factor factors[max_factors];
   trial_divide(digits.get(), factors);
   return test_max(digits.get());
@@ -48,7 +49,7 @@ int generate_optional() {
     do {
       draw_candidate(candidate);
       show_progress(".");
-    } while (test(candidate) != 0);
+    } while (test(candidate) != status::success);
     std::printf("%s\n", candidate);
     if (output_failed()) return report_write_error();
     std::fprintf(stderr, "%d", i + 1);
@@ -56,7 +57,7 @@ int generate_optional() {
   }
   std::fputs("\n", stderr);
   std::puts("0");
-  return 0;
+  return status::success;
 }
 
 namespace {
@@ -84,11 +85,11 @@ long long draw_product(const int* primes, int prime_count, int max_extra) {
 void generate_mandatory() {
   int sieve[sieve_size];
   int primes[prime_capacity];
-  const int prime_count = fill_primes(sieve, primes);
+  const int filled = fill_primes(sieve, primes);
   const int last = std::rand() % 15;
   for (int i = 0; i <= last; ++i) {
     const int max_extra = std::rand() % 5 + 1;
-    std::printf("%lld\n", draw_product(primes, prime_count, max_extra));
+    std::printf("%lld\n", draw_product(primes, filled, max_extra));
   }
   std::puts("0");
 }

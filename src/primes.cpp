@@ -18,7 +18,7 @@ void sieve_composites(int* sieve) {
 
 }  // namespace
 
-// The number of primes below 1000000 never changes, so the fill needs no
+// The number of primes below the bound never changes, so the fill needs no
 // capacity test.
 int fill_primes(int* sieve, int* primes) {
   sieve_composites(sieve);

@@ -1,6 +1,15 @@
 // Command-line front end: picks help, generator or reference solution from
 // the invocation name and the arguments, and turns the outcome into the
 // exit status.
+//
+// How to change it:
+// - An option: run() scans the arguments from the last to the first; add
+//   the flag there, then to the help text (students diff it, so only when
+//   the help may change), man/primesplit.1, README.md and the mode tables of
+//   tests/e2e_test.cpp.
+// - The report format lives in print_report (solver.cpp), the instance
+//   format in generate_optional (generator.cpp), the statuses in status.h,
+//   the divisor bound in primes.h.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +18,7 @@
 #include "digits.h"
 #include "generator.h"
 #include "solver.h"
+#include "status.h"
 
 namespace {
 
@@ -48,13 +58,14 @@ void set_seed_time() {
 // Output that never reached its destination must not end as success; an
 // input error keeps its own status, and a write error already reported by
 // the mode is not reported twice.
-int finish_output(int status) {
-  if (status == 1) return status;
+int finish_output(int result) {
+  namespace status = primesplit::status;
+  if (result == status::write_failed) return result;
   if (std::fflush(stdout) != 0 || primesplit::output_failed()) {
     primesplit::report_write_error();
-    return status != 0 ? status : 1;
+    return result != status::success ? result : status::write_failed;
   }
-  return status;
+  return result;
 }
 
 int run(int argc, char** argv) {
@@ -68,7 +79,7 @@ int run(int argc, char** argv) {
   }
   if (help) {
     print_help(name);
-    return 0;
+    return primesplit::status::success;
   }
   if (!generate) return finish_output(primesplit::solve_optional());
   set_seed_time();

@@ -5,6 +5,7 @@
 
 #include "digits.h"
 #include "primes.h"
+#include "status.h"
 
 namespace primesplit {
 
@@ -24,41 +25,42 @@ bool has_tail(const int* cofactor) { return digit_count > 1 || cofactor[0] > 1; 
 
 }  // namespace
 
-void print_factors(std::span<const Factor> factors) {
+void print_report(const char* number, std::span<const Factor> factors, const char* cofactor) {
+  std::printf("Prvociselny rozklad cisla %s je:\n", number);
+  if (factors.empty() && cofactor == nullptr) {
+    std::fputs("1\n", stdout);
+    return;
+  }
   const char* separator = "";
   for (const Factor& factor : factors) {
     std::fputs(separator, stdout);
     print_factor(factor);
     separator = " x ";
   }
-}
-
-// Joined with " x " like any factor, so that the line multiplies out to the
-// number.
-void print_tail_prefix(bool after_factors) {
-  std::fputs(after_factors ? " x 1 x " : "1 x ", stdout);
+  // The tail is joined with " x " like any factor, so that the line
+  // multiplies out to the number.
+  if (cofactor != nullptr) std::printf("%s1 x %s", separator, cofactor);
+  std::fputs("\n", stdout);
 }
 
 int solve_optional() {
   DigitBuffer digits = allocate_digits();
   Factor factors[max_factors];
+  char number[text_capacity];
+  char cofactor[text_capacity];
   for (;;) {
-    if (read(digits.get()) != 0) return 100;
-    if (zero(digits.get())) return 0;
-    std::fputs("Prvociselny rozklad cisla ", stdout);
-    write(digits.get());
-    std::fputs(" je:\n", stdout);
+    if (read(digits.get()) != status::success) return status::invalid_input;
+    if (zero(digits.get())) return status::success;
+    to_text(digits.get(), number);
     if (is_one(digits.get())) {
-      std::fputs("1", stdout);
+      print_report(number, {}, nullptr);
     } else {
       const int found = trial_divide(digits.get(), factors);
-      print_factors(std::span(factors, static_cast<std::size_t>(found)));
-      if (has_tail(digits.get())) {
-        print_tail_prefix(found > 0);
-        write(digits.get());
-      }
+      const bool tail = has_tail(digits.get());
+      if (tail) to_text(digits.get(), cofactor);
+      print_report(number, std::span(factors, static_cast<std::size_t>(found)),
+                   tail ? cofactor : nullptr);
     }
-    std::fputs("\n", stdout);
     if (output_failed()) return report_write_error();
   }
 }
@@ -66,6 +68,9 @@ int solve_optional() {
 namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// "%lld" of any long long, sign and NUL included, fits.
+constexpr int integer_text_capacity = 21;
 
 // The magnitude of the most negative long long, one more than the largest.
 constexpr unsigned long long most_negative_magnitude = 9223372036854775808ull;
@@ -124,24 +129,19 @@ bool read_integer(long long* value) {
 int solve_mandatory() {
   int sieve[sieve_size];
   int primes[prime_capacity];
-  const int prime_count = fill_primes(sieve, primes);
+  const int filled = fill_primes(sieve, primes);
   Factor factors[max_factors];
   for (;;) {
     long long n = 0;
     if (!read_integer(&n) || n < 0) return report_invalid_input();
-    if (n == 0) return 0;
-    std::printf("Prvociselny rozklad cisla %lld je:\n", n);
-    if (n == 1) {
-      std::fputs("1", stdout);
-    } else {
-      const int found = divide_by_primes(&n, primes, prime_count, factors);
-      print_factors(std::span(factors, static_cast<std::size_t>(found)));
-      if (n > 1) {
-        print_tail_prefix(found > 0);
-        std::printf("%lld", n);
-      }
-    }
-    std::fputs("\n", stdout);
+    if (n == 0) return status::success;
+    char number[integer_text_capacity];
+    std::snprintf(number, sizeof number, "%lld", n);
+    const int found = divide_by_primes(&n, primes, filled, factors);
+    char cofactor[integer_text_capacity];
+    std::snprintf(cofactor, sizeof cofactor, "%lld", n);
+    print_report(number, std::span(factors, static_cast<std::size_t>(found)),
+                 n > 1 ? cofactor : nullptr);
     if (output_failed()) return report_write_error();
   }
 }

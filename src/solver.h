@@ -7,16 +7,16 @@
 
 namespace primesplit {
 
-// Prints the factors joined by " x ", without a newline.
-void print_factors(std::span<const Factor> factors);
-
-// Starts the tail that shows a cofactor above 1 left by trial division; the
-// caller prints the cofactor itself after it.
-void print_tail_prefix(bool after_factors);
+// Prints the factorization report of one number, the one format of both
+// solvers: the header line with number as typed, then the factor line: "1"
+// when there are neither factors nor a cofactor (the number 1), otherwise
+// the factors joined by " x ", and the cofactor that trial division could
+// not split, unless it is null, as the tail "1 x N".
+void print_report(const char* number, std::span<const Factor> factors, const char* cofactor);
 
 // Reads numbers line by line and prints a report for each, until a line of
-// zeros (returns 0), invalid input (returns 100) or a failed write to
-// standard output (reports it and returns 1).
+// zeros (returns status::success), invalid input (status::invalid_input) or
+// a failed write to standard output (reports it; status::write_failed).
 int solve_optional();
 
 // Reads one signed decimal integer from standard input as "%lld" does: skips
@@ -28,9 +28,10 @@ int solve_optional();
 bool read_integer(long long* value);
 
 // Reads whitespace-separated signed 64-bit numbers and prints a report for
-// each, until the number 0 (returns 0) or invalid input: a token that is not
-// a number in range, a negative number, or end of input (returns 100), or
-// a failed write to standard output (reports it and returns 1).
+// each, until the number 0 (returns status::success) or invalid input: a
+// token that is not a number in range, a negative number, or end of input
+// (status::invalid_input), or a failed write to standard output (reports it;
+// status::write_failed).
 // Builds the prime table on its own stack, about 4.3 MB.
 int solve_mandatory();
 

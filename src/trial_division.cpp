@@ -11,17 +11,30 @@
 //    below 2^28 * 2^20 = 2^48 and S < 12 * 2^48 < 2^52, so S, like every
 //    partial sum, is an integer that a double holds exactly.
 // 4. p | S is decided in doubles too: q = S * (1/p) rounded to the nearest
-//    integer, r = S - q p. Every step of r is exact (q p <= S + p < 2^53),
-//    so r == 0 exactly when S is a multiple of p, whatever q the rounding
-//    gave. Doubles vectorise on every target, and the c_i (below 2^20) are
-//    stored as floats, which hold them exactly in half the memory.
+//    integer, r = S - q p, and p | S exactly when r == 0. Both directions:
+//    - r == 0 means S == q p with q an integer, so p | S, whatever q the
+//      rounding gave: q p is an integer below S + p < 2^53, so the double
+//      product and the difference are exact, and no rounding can make a
+//      non-zero r look like 0.
+//    - If p | S, then S/p is an integer, and the estimate S * fl(1/p) is
+//      within S/p * 2^-52 < 1/2 of it (S/p < 2^52 / 2 since p >= 2, and fl(1/p)
+//      and the product each err by at most half an ulp), so rounding to the
+//      nearest integer gives exactly q = S/p, and r = 0.
+//    With fused multiply-adds (the AVX2 copy is compiled with FMA, and the
+//    compiler may contract q p subtracted from S into one), r = S - q p is
+//    computed from the exact product, rounded once: still exact, since the
+//    true value is an integer of magnitude below 2^53. And the estimate
+//    S * fl(1/p) + 1.5 * 2^52 fused into one rounding only removes an
+//    intermediate rounding, which keeps it within 1/2 of S/p.
+//    Doubles vectorise on every target, and the c_i (below 2^20) are stored
+//    as floats, which hold them exactly in half the memory.
 // 5. The sums S are computed for a group of 16 primes at once, limb by limb,
 //    in vector registers: their multiply-adds are independent, so the
 //    vector unit overlaps them instead of waiting for each one's result.
 // 6. At the start of each block, if n < p^2 for the next prime p, then n is 1
-//    or a prime: below 1000000 the plain loop would divide it out when j
-//    reached n, so it is recorded as the last factor; above, nothing can
-//    divide any more.
+//    or a prime: below the divisor bound the plain loop would divide it out
+//    when j reached n, so it is recorded as the last factor; above, nothing
+//    can divide any more.
 // Divisions themselves are rare (a few dozen per number) and stay plain, on
 // 32-bit limbs.
 #include "trial_division.h"
@@ -36,7 +49,6 @@
 namespace primesplit {
 namespace {
 
-constexpr int prime_count = 78498;  // primes below 1000000
 constexpr int max_limbs = 11;       // 32-bit limbs: 10^100 < 2^352
 constexpr int max_scan_limbs = 12;  // 28-bit limbs: 10^100 < 2^336
 constexpr int scan_bits = 28;
@@ -69,8 +81,8 @@ std::int64_t reduce(std::int64_t x, int k) {
 void build_table() {
   // The sieve is needed only here; on the heap, it is gone before the rest
   // of the table is filled, which keeps the peak memory low.
-  fill_primes(allocate_ints(sieve_size).get(), table.prime);
-  for (int k = prime_count; k < padded_count; ++k) table.prime[k] = table.prime[prime_count - 1];
+  const int filled = fill_primes(allocate_ints(sieve_size).get(), table.prime);
+  for (int k = filled; k < padded_count; ++k) table.prime[k] = table.prime[filled - 1];
   for (int k = 0; k < padded_count; ++k) {
     table.reciprocal[k] = 1.0 / table.prime[k];
     const std::int64_t base = reduce(std::int64_t{1} << scan_bits, k);
@@ -165,7 +177,9 @@ ScanLimbs to_scan_limbs(const Limbs& n) {
 // Vectors of doubles, two lanes (SSE2, NEON) or four (AVX); GCC and Clang
 // map them onto the target's vector unit. They never cross a public
 // interface, so GCC's note that their calling convention depends on AVX
-// does not apply.
+// does not apply. The helpers below take and give vectors by reference:
+// GCC notes vector values at the end of the file, past any pragma.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 using Doubles2 = double __attribute__((vector_size(16)));
 using Doubles4 = double __attribute__((vector_size(32)));
@@ -176,23 +190,27 @@ constexpr int lanes_of = sizeof(Vector) / sizeof(double);
 // Consecutive table entries as doubles. Written element by element, which
 // both compilers turn into one vector load and conversion.
 template <class Vector, class Element>
-[[gnu::always_inline]] inline Vector load_lanes(const Element* source) {
+[[gnu::always_inline]] inline void load_lanes(const Element* source, Vector& lanes) {
   if constexpr (lanes_of<Vector> == 2) {
-    return Vector{static_cast<double>(source[0]), static_cast<double>(source[1])};
+    lanes = Vector{static_cast<double>(source[0]), static_cast<double>(source[1])};
   } else {
-    return Vector{static_cast<double>(source[0]), static_cast<double>(source[1]),
-                  static_cast<double>(source[2]), static_cast<double>(source[3])};
+    lanes = Vector{static_cast<double>(source[0]), static_cast<double>(source[1]),
+                   static_cast<double>(source[2]), static_cast<double>(source[3])};
   }
 }
 
-// sum - q p for the nearest integer q to sum / p: zero exactly when p | sum.
+// Replaces sum by sum - q p for the nearest integer q to sum / p: zero
+// exactly when p | sum.
 template <class Vector>
-[[gnu::always_inline]] inline Vector remainder_estimate(const Vector& sum, int k) {
+[[gnu::always_inline]] inline void reduce_to_remainder(Vector& sum, int k) {
   // Adding and removing 1.5 * 2^52 rounds a value below 2^51 to an integer.
   const Vector round_constant = Vector{} + 6755399441055744.0;
-  const Vector quotient =
-      (sum * load_lanes<Vector>(table.reciprocal + k) + round_constant) - round_constant;
-  return sum - quotient * load_lanes<Vector>(table.prime + k);
+  Vector reciprocal;
+  Vector prime;
+  load_lanes(table.reciprocal + k, reciprocal);
+  load_lanes(table.prime + k, prime);
+  const Vector quotient = (sum * reciprocal + round_constant) - round_constant;
+  sum -= quotient * prime;
 }
 
 template <class Vector>
@@ -215,11 +233,15 @@ template <class Vector>
     for (int i = 1; i < n.size; ++i) {
       const double limb = n.limb[i];
       const float* power = table.power[i - 1] + group;
-      for (int v = 0; v < vectors; ++v) sum[v] += limb * load_lanes<Vector>(power + v * lanes);
+      for (int v = 0; v < vectors; ++v) {
+        Vector weight;
+        load_lanes(power + v * lanes, weight);
+        sum[v] += limb * weight;
+      }
     }
     bool any = false;
     for (int v = 0; v < vectors; ++v) {
-      sum[v] = remainder_estimate(sum[v], group + v * lanes);
+      reduce_to_remainder(sum[v], group + v * lanes);
       any |= any_zero(sum[v]);
     }
     if (!any) continue;
@@ -250,6 +272,8 @@ int (*choose_find_divisor())(const ScanLimbs&, int, int) {
 int (*choose_find_divisor())(const ScanLimbs&, int, int) { return find_divisor_portable; }
 #endif
 
+#pragma GCC diagnostic pop
+
 int first_divisor(const ScanLimbs& n, int begin, int end) {
   static int (*const chosen)(const ScanLimbs&, int, int) = choose_find_divisor();
   return chosen(n, begin, end);
@@ -276,7 +300,7 @@ int trial_divide(int* digits, Factor* factors) {
   int found = 0;
   for (int k = 0; k < prime_count;) {
     if (below_square(n, static_cast<std::uint64_t>(table.prime[k]))) {
-      if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < 1000000) {
+      if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < divisor_bound) {
         factors[found++] = {static_cast<int>(n.limb[0]), 1};
         n.limb[0] = 1;
       }

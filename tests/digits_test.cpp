@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "solver_run.h"
+#include "in_process.h"
 
 namespace primesplit {
 namespace {
@@ -23,13 +23,6 @@ struct GuardedDigits {
     return true;
   }
 };
-
-// The number as a person reads it: most significant digit first.
-std::string shown(const int* digits) {
-  std::string text;
-  for (int i = digit_count - 1; i >= 0; --i) text += static_cast<char>('0' + digits[i]);
-  return text;
-}
 
 struct ParseCase {
   std::string text;
@@ -130,16 +123,14 @@ INSTANTIATE_TEST_SUITE_P(Numbers, Classify,
                                          ClassifyCase{"10000000", 0, 102},
                                          ClassifyCase{"00000001", 0, 102}));
 
-// read takes standard input; each case swaps in a file holding the text.
+// read takes standard input; each case gives it the text.
 class Read : public testing::Test {
  protected:
-  void feed(const std::string& text) { use_as_stdin(text); }
-
   GuardedDigits buffer;
 };
 
 TEST_F(Read, LineOfDigits) {
-  feed("1234\n007\n");
+  use_as_stdin("1234\n007\n");
   ASSERT_EQ(read(buffer.cells), 0);
   EXPECT_EQ(digit_count, 4);
   EXPECT_EQ(buffer.cells[0], 4);
@@ -150,26 +141,30 @@ TEST_F(Read, LineOfDigits) {
 
 TEST_F(Read, InvalidLinesFail) {
   for (const char* text : {"", "\n", "12a\n", "12\r\n", " 12\n", "-5\n", "12"}) {
-    feed(text);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(read(buffer.cells), 100) << text;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Chybny vstup!\n") << text;
+    const CapturedRun run = run_captured([this] { return read(buffer.cells); }, text);
+    EXPECT_EQ(run.status, 100) << text;
+    EXPECT_EQ(run.err, "Error: Chybny vstup!\n") << text;
   }
 }
 
 // The line is rejected at its 101st digit: nothing is stored past the
 // buffer and the rest of the line is left unread.
 TEST_F(Read, OverlongLineStopsAtFirstExtraDigit) {
-  feed(std::string(100, '1') + "23\n");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(read(buffer.cells), 100);
-  testing::internal::GetCapturedStderr();
+  int next = 0;
+  const CapturedRun run = run_captured(
+      [this, &next] {
+        const int result = read(buffer.cells);
+        next = std::getchar();
+        return result;
+      },
+      std::string(100, '1') + "23\n");
+  EXPECT_EQ(run.status, 100);
   EXPECT_TRUE(buffer.guards_intact());
-  EXPECT_EQ(std::getchar(), '3');
+  EXPECT_EQ(next, '3');
 }
 
 TEST_F(Read, HundredDigitsFit) {
-  feed(std::string(100, '5') + "\n");
+  use_as_stdin(std::string(100, '5') + "\n");
   ASSERT_EQ(read(buffer.cells), 0);
   EXPECT_EQ(digit_count, 100);
   EXPECT_TRUE(buffer.guards_intact());

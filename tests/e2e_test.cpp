@@ -388,7 +388,8 @@ TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
     const std::size_t middle = too_low + (enough - too_low) / 2;
     (run_limited(middle, "0\n").status == 0 ? enough : too_low) = middle;
   }
-  // "1" needs no divisor table; "12" does, after its header is written.
+  // "1" needs no divisor table; "12" does, and a report is printed whole,
+  // after its trial division.
   const std::string input = "1\n12\n0\n";
   int allocation_errors = 0;
   for (std::size_t limit = enough; limit < enough + (64 << 20); limit += 64 << 10) {
@@ -400,7 +401,7 @@ TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
     ++allocation_errors;
     EXPECT_EQ(result.status, 255) << "limit " << limit;
     EXPECT_EQ(result.err, allocation_error) << "limit " << limit;
-    EXPECT_EQ(result.out, report("1", "1") + header("12")) << "limit " << limit;
+    EXPECT_EQ(result.out, report("1", "1")) << "limit " << limit;
   }
   // The sweep must have reached the table's allocation failure.
   EXPECT_GT(allocation_errors, 0);

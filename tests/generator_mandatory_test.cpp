@@ -7,48 +7,12 @@
 #include <vector>
 
 #include "generator.h"
+#include "in_process.h"
+#include "oracle.h"
 #include "solver.h"
-#include "solver_run.h"
 
 namespace primesplit {
 namespace {
-
-// The first count primes, found without the sieve under test.
-std::vector<long long> first_primes(int count) {
-  std::vector<long long> primes;
-  for (long long n = 2; static_cast<int>(primes.size()) < count; ++n) {
-    bool prime = true;
-    for (long long p : primes) {
-      if (p * p > n) break;
-      if (n % p == 0) prime = false;
-    }
-    if (prime) primes.push_back(n);
-  }
-  return primes;
-}
-
-// Start primes are entries 0 to 77 (2 to 397), further factors entries 0 to
-// 19623 (2 to 220063), and multiplying stops once the product exceeds entry
-// 58873 of the table, 731233.
-const std::vector<long long> small_primes = first_primes(19624);
-constexpr int start_limit = 78;
-constexpr long long bound = 731233;
-
-std::string replay_generator(unsigned seed) {
-  std::srand(seed);
-  std::string out;
-  const int count = std::rand() % 15 + 1;
-  for (int number = 0; number < count; ++number) {
-    const int multiplications = std::rand() % 5 + 1;
-    long long product = small_primes[static_cast<std::size_t>(std::rand() % start_limit)];
-    for (int i = 0; i < multiplications; ++i) {
-      if (product > bound) break;
-      product *= small_primes[static_cast<std::size_t>(std::rand() % 19624)];
-    }
-    out += std::to_string(product) + "\n";
-  }
-  return out + "0\n";
-}
 
 // The prime factors of n in increasing order, with repetition.
 std::vector<long long> factor_by_division(long long n) {
@@ -75,16 +39,17 @@ void expect_products_of_table_primes(const std::string& instance) {
 class SeededMandatoryGenerator : public testing::TestWithParam<unsigned> {};
 
 TEST_P(SeededMandatoryGenerator, FollowsRandOrderAndSolvesCleanly) {
-  std::srand(GetParam());
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  generate_mandatory();
-  const std::string instance = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(instance, replay_generator(GetParam()));
-  expect_products_of_table_primes(instance);
+  const unsigned seed = GetParam();
+  const CapturedRun generated = run_captured([seed] {
+    std::srand(seed);
+    generate_mandatory();
+    return 0;
+  });
+  EXPECT_EQ(generated.err, "");
+  EXPECT_EQ(generated.out, replay_generate_mandatory(GetParam()));
+  expect_products_of_table_primes(generated.out);
 
-  const SolverRun solved = run_solver(solve_mandatory, instance);
+  const CapturedRun solved = run_captured(solve_mandatory, generated.out);
   EXPECT_EQ(solved.status, 0);
   EXPECT_EQ(solved.err, "");
   EXPECT_FALSE(has_tail(solved.out)) << solved.out;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "in_process.h"
 #include "oracle.h"
 #include "solver.h"
-#include "solver_run.h"
 
 namespace primesplit {
 namespace {
@@ -35,26 +35,22 @@ INSTANTIATE_TEST_SUITE_P(
                     SmoothnessCase{"00000001", 102},  // no division, so the zeros count
                     SmoothnessCase{"1000006000009", 102}));
 
-Instance run_generator(unsigned seed) {
-  std::srand(seed);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  generate_optional();
-  Instance run;
-  run.out = testing::internal::GetCapturedStdout();
-  run.err = testing::internal::GetCapturedStderr();
-  return run;
+CapturedRun run_generator(unsigned seed) {
+  return run_captured([seed] {
+    std::srand(seed);
+    return generate_optional();
+  });
 }
 
 class SeededGenerator : public testing::TestWithParam<unsigned> {};
 
 TEST_P(SeededGenerator, FollowsRandOrderAndSolvesCleanly) {
-  const Instance expected = replay_generator(GetParam(), test);
-  const Instance actual = run_generator(GetParam());
+  const Instance expected = replay_generate_optional(GetParam(), test);
+  const CapturedRun actual = run_generator(GetParam());
   EXPECT_EQ(actual.out, expected.out);
   EXPECT_EQ(actual.err, expected.err);
 
-  const SolverRun solved = run_solver(solve_optional, actual.out);
+  const CapturedRun solved = run_captured(solve_optional, actual.out);
   EXPECT_EQ(solved.status, 0);
   EXPECT_FALSE(has_tail(solved.out)) << solved.out;
   EXPECT_NE(solved.out.find("Prvociselny rozklad cisla "), std::string::npos);
@@ -68,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, SeededGenerator, testing::Values(1u, 7u, 2024u))
 class SeededAgainstPlain : public testing::TestWithParam<unsigned> {};
 
 TEST_P(SeededAgainstPlain, SameInstanceAsPlainTrialDivision) {
-  const Instance expected = replay_generator(GetParam(), plain_test);
-  const Instance actual = run_generator(GetParam());
+  const Instance expected = replay_generate_optional(GetParam(), plain_test);
+  const CapturedRun actual = run_generator(GetParam());
   EXPECT_EQ(actual.out, expected.out);
   EXPECT_EQ(actual.err, expected.err);
 }

@@ -1,7 +1,8 @@
 // The plain algorithms that the fast code must agree with, shared by the
-// tests and the benchmark: trial division by every j from 2 to 999999
-// (while modulo by j is 0, divide by j), and a replay of the generator's
-// documented order of rand() calls.
+// tests, the fuzz targets and the benchmark: trial division by every j from
+// 2 to the largest divisor (while modulo by j is 0, divide by j), primality
+// by division, and replays of the generators' documented order of rand()
+// calls.
 #pragma once
 
 #include <string>
@@ -13,11 +14,17 @@ int plain_trial_divide(int* digits, primesplit::Factor* factors);
 // The smoothness test on top of plain_trial_divide.
 int plain_test(const char* text);
 
+// Whether n is a prime, by trial division up to its square root.
+bool is_prime(long long n);
+
 struct Instance {
   std::string out;  // the numbers and the closing 0
   std::string err;  // banner, dots and counts
 };
 
-// What the generator must print after srand(seed), with `smoothness`
+// What generate_optional must print after srand(seed), with `smoothness`
 // deciding which candidates stay.
-Instance replay_generator(unsigned seed, int (*smoothness)(const char* text));
+Instance replay_generate_optional(unsigned seed, int (*smoothness)(const char* text));
+
+// What generate_mandatory must print after srand(seed).
+std::string replay_generate_mandatory(unsigned seed);

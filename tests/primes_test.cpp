@@ -4,15 +4,10 @@
 
 #include <algorithm>
 
+#include "oracle.h"
+
 namespace primesplit {
 namespace {
-
-bool is_prime_by_division(int n) {
-  if (n < 2) return false;
-  for (int d = 2; d * d <= n; ++d)
-    if (n % d == 0) return false;
-  return true;
-}
 
 // Static: the test needs the table, not the callers' stack discipline.
 int sieve[sieve_size];
@@ -24,15 +19,16 @@ TEST(PrimeTable, HoldsEveryPrimeBelowAMillionInOrder) {
   std::fill(sieve, sieve + sieve_size, 1);
   std::fill(primes, primes + prime_capacity, -1);
   const int count = fill_primes(sieve, primes);
+  ASSERT_EQ(count, prime_count);
   ASSERT_EQ(count, 78498);
   EXPECT_EQ(primes[0], 2);
   EXPECT_EQ(primes[77], 397);
   EXPECT_EQ(primes[19623], 220063);
   EXPECT_EQ(primes[58873], 731233);
-  EXPECT_EQ(primes[count - 1], 999983);
+  EXPECT_EQ(primes[count - 1], largest_prime);
   EXPECT_EQ(std::adjacent_find(primes, primes + count, [](int a, int b) { return a >= b; }),
             primes + count);
-  for (int i = 0; i < count; ++i) ASSERT_TRUE(is_prime_by_division(primes[i])) << primes[i];
+  for (int i = 0; i < count; ++i) ASSERT_TRUE(is_prime(primes[i])) << primes[i];
   EXPECT_EQ(primes[count], -1);
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "in_process.h"
 #include "solver.h"
-#include "solver_run.h"
 
 namespace primesplit {
 namespace {
@@ -99,7 +99,7 @@ class SolveMandatory : public testing::TestWithParam<SolveCase> {};
 
 TEST_P(SolveMandatory, PrintsReportsAndStatus) {
   const SolveCase& c = GetParam();
-  const SolverRun run = run_solver(solve_mandatory, c.input);
+  const CapturedRun run = run_captured(solve_mandatory, c.input);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);

@@ -8,54 +8,42 @@
 
 #include "digits.h"
 #include "generator.h"
+#include "in_process.h"
 
 namespace primesplit {
 namespace {
 
-std::string shown(const int* digits) {
-  std::string text;
-  for (int i = digit_count - 1; i >= 0; --i) text += static_cast<char>('0' + digits[i]);
-  return text;
-}
-
-struct DivisionCase {
-  const char* number;
-  std::vector<std::pair<int, int>> factors;
+// One format for both solvers: "1" alone for the number 1, factors joined
+// by " x ", and the tail joined like any factor.
+struct ReportCase {
+  const char* name;
+  std::vector<Factor> factors;
   const char* cofactor;
+  std::string line;
 };
 
-class TrialDivide : public testing::TestWithParam<DivisionCase> {};
+class PrintReport : public testing::TestWithParam<ReportCase> {};
 
-TEST_P(TrialDivide, FindsFactorsAndLeavesCofactor) {
-  const DivisionCase& c = GetParam();
-  int digits[digit_capacity];
-  ASSERT_EQ(parse(c.number, digits), 0);
-  Factor factors[max_factors];
-  const int found = trial_divide(digits, factors);
-  std::vector<std::pair<int, int>> got;
-  for (int i = 0; i < found; ++i) got.emplace_back(factors[i].divisor, factors[i].exponent);
-  EXPECT_EQ(got, c.factors);
-  EXPECT_EQ(shown(digits), c.cofactor);
+TEST_P(PrintReport, HeaderAndFactorLine) {
+  const ReportCase& c = GetParam();
+  const CapturedRun run = run_captured([&c] {
+    print_report("0042", c.factors, c.cofactor);
+    return 0;
+  });
+  EXPECT_EQ(run.out, "Prvociselny rozklad cisla 0042 je:\n" + c.line + "\n");
+  EXPECT_EQ(run.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, TrialDivide,
-                         testing::Values(DivisionCase{"12", {{2, 2}, {3, 1}}, "1"},
-                                         DivisionCase{
-                                             "01", {}, "01"},  // nothing divides: typed zeros stay
-                                         DivisionCase{"0012", {{2, 2}, {3, 1}}, "1"},
-                                         DivisionCase{"2000006", {{2, 1}}, "1000003"},
-                                         DivisionCase{"999966000289", {{999983, 2}}, "1"},
-                                         DivisionCase{"1000006000009", {}, "1000006000009"}));
-
-TEST(PrintFactors, JoinsWithTimesAndShowsExponents) {
-  const Factor factors[] = {{2, 3}, {7, 1}, {999983, 2}};
-  testing::internal::CaptureStdout();
-  print_factors(factors);
-  print_tail_prefix(true);
-  print_factors({});
-  print_tail_prefix(false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "2^3 x 7 x 999983^2 x 1 x 1 x ");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PrintReport,
+    testing::Values(ReportCase{"One", {}, nullptr, "1"},
+                    ReportCase{"ExponentsShownFromTwo",
+                               {{2, 3}, {7, 1}, {999983, 2}},
+                               nullptr,
+                               "2^3 x 7 x 999983^2"},
+                    ReportCase{"TailAlone", {}, "01", "1 x 01"},
+                    ReportCase{"TailAfterFactors", {{2, 1}}, "1000003", "2 x 1 x 1000003"}),
+    [](const testing::TestParamInfo<ReportCase>& row) { return std::string(row.param.name); });
 
 void* failing_allocation(std::size_t) { return nullptr; }
 

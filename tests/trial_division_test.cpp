@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "digits.h"
+#include "in_process.h"
 #include "oracle.h"
 
 namespace primesplit {
@@ -62,19 +63,42 @@ std::string power(std::uint32_t base, int exponent) {
   return result;
 }
 
-bool is_prime(std::uint32_t n) {
-  if (n < 2) return false;
-  for (std::uint32_t d = 2; d * d <= n; ++d)
-    if (n % d == 0) return false;
-  return true;
-}
-
 std::uint32_t random_prime(std::mt19937& random, std::uint32_t low, std::uint32_t high) {
   for (;;) {
     const std::uint32_t candidate = std::uniform_int_distribution<std::uint32_t>(low, high)(random);
     if (is_prime(candidate)) return candidate;
   }
 }
+
+struct DivisionCase {
+  const char* number;
+  std::vector<std::pair<int, int>> factors;
+  const char* cofactor;
+};
+
+// Named cases with the factors and cofactor a person expects.
+class TrialDivide : public testing::TestWithParam<DivisionCase> {};
+
+TEST_P(TrialDivide, FindsFactorsAndLeavesCofactor) {
+  const DivisionCase& c = GetParam();
+  int digits[digit_capacity];
+  ASSERT_EQ(parse(c.number, digits), 0);
+  Factor factors[max_factors];
+  const int found = trial_divide(digits, factors);
+  std::vector<std::pair<int, int>> got;
+  for (int i = 0; i < found; ++i) got.emplace_back(factors[i].divisor, factors[i].exponent);
+  EXPECT_EQ(got, c.factors);
+  EXPECT_EQ(shown(digits), c.cofactor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, TrialDivide,
+                         testing::Values(DivisionCase{"12", {{2, 2}, {3, 1}}, "1"},
+                                         DivisionCase{
+                                             "01", {}, "01"},  // nothing divides: typed zeros stay
+                                         DivisionCase{"0012", {{2, 2}, {3, 1}}, "1"},
+                                         DivisionCase{"2000006", {{2, 1}}, "1000003"},
+                                         DivisionCase{"999966000289", {{999983, 2}}, "1"},
+                                         DivisionCase{"1000006000009", {}, "1000006000009"}));
 
 TEST(TrialDivision, NamedCasesMatchPlainLoop) {
   for (const std::string& number : std::vector<std::string>{"1",

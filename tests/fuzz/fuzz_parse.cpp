@@ -5,6 +5,7 @@
 
 #include "digits.h"
 #include "fuzz_support.h"
+#include "status.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace primesplit;
@@ -13,13 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int run = static_cast<int>(std::strspn(text.c_str(), "0123456789"));
   const std::unique_ptr<int[]> digits(new int[digit_capacity]);
   digit_count = -1;
-  const int status = parse(text.c_str(), digits.get());
+  const int result = parse(text.c_str(), digits.get());
   if (run == 0 || run > digit_capacity) {
-    require(status == 100 && digit_count == 0, "no leading run of 1 to 100 digits is refused",
-            text);
+    require(result == status::invalid_input && digit_count == 0,
+            "no leading run of 1 to 100 digits is refused", text);
     return 0;
   }
-  require(status == 0 && digit_count == run, "the leading digit run is loaded whole", text);
+  require(result == status::success && digit_count == run, "the leading digit run is loaded whole",
+          text);
   const int* cells = digits.get();
   for (int cell = 0; cell < run; ++cell)
     require(cells[cell] == text[static_cast<std::size_t>(run - 1 - cell)] - '0',

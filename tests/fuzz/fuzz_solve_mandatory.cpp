@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace primesplit::fuzz;
-  const SolverRun run = run_solver(primesplit::solve_mandatory, data, size);
+  const primesplit::CapturedRun run = run_solver(primesplit::solve_mandatory, data, size);
   check_status(run);
   for (const std::string& number : check_reports(run.out)) {
     const bool fits =

@@ -5,13 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "digits.h"
 #include "fuzz_support.h"
 #include "solver.h"
+#include "status.h"
 
 namespace {
 
 struct Prediction {
-  int status = 100;
+  int status = primesplit::status::invalid_input;
   std::vector<std::string> numbers;
 };
 
@@ -21,11 +23,12 @@ Prediction predict(std::string_view input) {
   Prediction prediction;
   for (;;) {
     const std::size_t digits = input.find_first_not_of("0123456789");
-    if (digits == 0 || digits > 100 || digits == std::string_view::npos || input[digits] != '\n')
+    if (digits == 0 || digits > primesplit::digit_capacity || digits == std::string_view::npos ||
+        input[digits] != '\n')
       return prediction;
     const std::string_view line = input.substr(0, digits);
     if (line.find_first_not_of('0') == std::string_view::npos) {
-      prediction.status = 0;
+      prediction.status = primesplit::status::success;
       return prediction;
     }
     prediction.numbers.emplace_back(line);
@@ -37,7 +40,7 @@ Prediction predict(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace primesplit::fuzz;
-  const SolverRun run = run_solver(primesplit::solve_optional, data, size);
+  const primesplit::CapturedRun run = run_solver(primesplit::solve_optional, data, size);
   check_status(run);
   const std::vector<std::string> numbers = check_reports(run.out);
   const Prediction expected = predict({reinterpret_cast<const char*>(data), size});

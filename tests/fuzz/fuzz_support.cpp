@@ -1,55 +1,17 @@
 #include "fuzz_support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "digits.h"
+#include "oracle.h"
+#include "primes.h"
+#include "status.h"
+
 namespace primesplit::fuzz {
 namespace {
-
-// The solvers use the standard streams by name; pointing the names at other
-// streams for one call leaves libFuzzer's and the sanitizers' output alone.
-struct Streams {
-  std::FILE* in;
-  std::FILE* out;
-  std::FILE* err;
-};
-
-Streams swap_streams(const Streams& streams) {
-  const Streams previous = {stdin, stdout, stderr};
-  stdin = streams.in;
-  stdout = streams.out;
-  stderr = streams.err;
-  return previous;
-}
-
-// One scratch file serves as standard input for every run.
-std::FILE* input_holding(const std::uint8_t* data, std::size_t size) {
-  static std::FILE* const input = std::tmpfile();
-  require(input != nullptr, "a scratch file for standard input exists");
-  std::rewind(input);
-  require(ftruncate(fileno(input), 0) == 0, "the scratch file can be emptied");
-  require(std::fwrite(data, 1, size, input) == size, "the input fits the scratch file");
-  std::rewind(input);
-  return input;
-}
-
-// A memory stream and where its text lands when it is closed.
-struct Capture {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&text, &size);
-
-  std::string close() {
-    std::fclose(stream);
-    std::string captured(text, size);
-    std::free(text);
-    return captured;
-  }
-};
 
 // Little-endian decimal digits without leading zeros; zero is empty.
 using Decimal = std::vector<int>;
@@ -100,13 +62,6 @@ int small_value(std::string_view digits) {
   return value;
 }
 
-bool is_prime(int number) {
-  if (number < 2) return false;
-  for (int divisor = 2; divisor * divisor <= number; ++divisor)
-    if (number % divisor == 0) return false;
-  return true;
-}
-
 std::vector<std::string_view> split(std::string_view line, std::string_view separator) {
   std::vector<std::string_view> parts;
   for (std::size_t at; (at = line.find(separator)) != std::string_view::npos;) {
@@ -122,12 +77,13 @@ struct Factor {
   int exponent;
 };
 
-// "p" or "p^e": a prime below 1000000 and an exponent of 2 or more.
+// "p" or "p^e": a prime below the divisor bound and an exponent of 2 or
+// more.
 Factor parse_factor(std::string_view term) {
   const std::size_t caret = term.find('^');
   const std::string_view base = term.substr(0, caret);
   const std::string_view power = caret == std::string_view::npos ? "1" : term.substr(caret + 1);
-  require(is_plain(base) && base.size() <= 6 && is_plain(power) && power.size() <= 3,
+  require(is_plain(base) && base.size() < bound_digits && is_plain(power) && power.size() <= 3,
           "a factor is p or p^e in plain digits", term);
   const Factor factor = {small_value(base), small_value(power)};
   require(is_prime(factor.prime), "every factor is a prime", term);
@@ -136,7 +92,8 @@ Factor parse_factor(std::string_view term) {
   return factor;
 }
 
-// The tail "1 x N": what trial division by 2 to 999999 could not split.
+// The tail "1 x N": what trial division by 2 to the largest divisor could
+// not split.
 void check_tail(std::string_view header, std::string_view tail,
                 const std::vector<Factor>& factors) {
   require(is_decimal(tail), "the tail is a number", tail);
@@ -145,15 +102,16 @@ void check_tail(std::string_view header, std::string_view tail,
   else
     require(is_plain(tail), "a divided tail has no leading zeros", tail);
   const Decimal value = decimal(tail);
-  const bool below_million = value.size() <= 6;
-  require(!below_million || (factors.empty() && value == Decimal{1}),
-          "a tail below 1000000 would have been divided", tail);
+  const bool below_bound = value.size() < bound_digits;
+  require(!below_bound || (factors.empty() && value == Decimal{1}),
+          "a tail below the divisor bound would have been divided", tail);
   for (const Factor& factor : factors)
     require(remainder(value, factor.prime) != 0, "the tail keeps no factor divided out", tail);
 }
 
 void check_report(std::string_view header, std::string_view line) {
-  require(is_decimal(header) && header.size() <= 100, "the header holds 1 to 100 digits", header);
+  require(is_decimal(header) && header.size() <= digit_capacity, "the header holds 1 to 100 digits",
+          header);
   if (line == "1") {
     require(header == "1", "the factor line 1 belongs to the number 1 alone", header);
     return;
@@ -180,13 +138,8 @@ void check_report(std::string_view header, std::string_view line) {
 
 }  // namespace
 
-SolverRun run_solver(int (*solve)(), const std::uint8_t* data, std::size_t size) {
-  Capture out;
-  Capture err;
-  const Streams previous = swap_streams({input_holding(data, size), out.stream, err.stream});
-  const int status = solve();
-  swap_streams(previous);
-  return {status, out.close(), err.close()};
+CapturedRun run_solver(int (*solve)(), const std::uint8_t* data, std::size_t size) {
+  return run_captured(solve, {reinterpret_cast<const char*>(data), size});
 }
 
 void require(bool holds, const char* property, std::string_view detail) {
@@ -198,10 +151,10 @@ void require(bool holds, const char* property, std::string_view detail) {
   std::abort();
 }
 
-void check_status(const SolverRun& run) {
-  require(run.status == 0 || run.status == 100, "the status is 0 or 100",
-          std::to_string(run.status));
-  require(run.err == (run.status == 100 ? "Error: Chybny vstup!\n" : ""),
+void check_status(const CapturedRun& run) {
+  require(run.status == status::success || run.status == status::invalid_input,
+          "the status is 0 or 100", std::to_string(run.status));
+  require(run.err == (run.status == status::invalid_input ? "Error: Chybny vstup!\n" : ""),
           "standard error holds the input error message exactly on status 100", run.err);
 }
 

@@ -1,6 +1,6 @@
-// Shared parts of the fuzz targets: running a solver in-process with given
-// bytes as its standard input, and checking the reports it prints with
-// decimal arithmetic of its own, independent of the digit buffer.
+// Shared parts of the fuzz targets: running a solver in the process on the
+// fuzzer's bytes, and checking the reports it prints with decimal arithmetic
+// of its own, independent of the digit buffer.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "in_process.h"
+
 // Each target defines it; libFuzzer or the replay main calls it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace primesplit::fuzz {
 
-struct SolverRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 // Runs solve with data as its standard input, capturing what it writes.
-SolverRun run_solver(int (*solve)(), const std::uint8_t* data, std::size_t size);
+CapturedRun run_solver(int (*solve)(), const std::uint8_t* data, std::size_t size);
 
 // A failed property ends the process with a message, so that libFuzzer
 // keeps the input as a finding.
@@ -29,7 +25,7 @@ void require(bool holds, const char* property, std::string_view detail = {});
 
 // The status is 0 or 100, and standard error holds the input error message
 // exactly when it is 100.
-void check_status(const SolverRun& run);
+void check_status(const CapturedRun& run);
 
 // Checks every report in out: its form, its factors prime and increasing,
 // its tail free of them, and the factor line multiplying out to the header
