@@ -28,8 +28,8 @@ const pendingJobs = new Map();
 function startWorker() {
   const source = `(${primesplitWorker.toString()})();`;
   const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+  // The blob stays: the page keeps needing it to restart a failed worker.
   const started = new Worker(url);
-  URL.revokeObjectURL(url);
   started.onmessage = (event) => {
     const job = pendingJobs.get(event.data.id);
     pendingJobs.delete(event.data.id);
@@ -40,6 +40,7 @@ function startWorker() {
     event.preventDefault();
     for (const job of pendingJobs.values()) job.reject(new Error(event.message || 'the worker failed'));
     pendingJobs.clear();
+    started.terminate();
     worker = null;
   };
   return started;

@@ -265,8 +265,14 @@ async function checkModule(tally, page, binary) {
 }
 
 export async function runBrowserTests(tally, binary) {
+  let browser;
+  try {
+    browser = await launchChromium();
+  } catch (error) {
+    tally.check('Chromium starts', false, error.message);
+    return;
+  }
   const scratch = mkdtempSync(`${tmpdir()}/primesplit-web-test-`);
-  const browser = await launchChromium();
   const server = await startServer();
   try {
     // From file://, as a student opens the page saved on their disk.

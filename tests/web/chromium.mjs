@@ -21,6 +21,7 @@ function findChromium() {
 }
 
 export async function launchChromium() {
+  const executable = findChromium();
   const profile = mkdtempSync(`${tmpdir()}/primesplit-chromium-`);
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -28,10 +29,16 @@ export async function launchChromium() {
   // Chromium's sandbox refuses to start as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   args.push('about:blank');
-  const child = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
   let log = '';
   child.stderr.on('data', (chunk) => { log += chunk; });
-  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const exited = new Promise((resolve) => {
+    child.on('exit', resolve);
+    child.on('error', (error) => {
+      log += `${executable}: ${error.message}\n`;
+      resolve(error.code);
+    });
+  });
 
   let nextId = 1;
   const pending = new Map();
@@ -53,14 +60,30 @@ export async function launchChromium() {
       }
     }
   });
+  let gone = null;
   exited.then((code) => {
-    for (const call of pending.values()) call.reject(new Error(`Chromium exited (${code}): ${log}`));
+    gone = new Error(`Chromium exited (${code}): ${log}`);
+    for (const call of pending.values()) call.reject(gone);
   });
+  // A write to a browser that is gone fails its call, as above.
+  child.stdio[3].on('error', () => {});
 
+  // Every call is answered within a minute, or fails.
   function send(method, params = {}, sessionId = undefined) {
+    if (gone) return Promise.reject(gone);
     const id = nextId++;
     child.stdio[3].write(`${JSON.stringify({ id, method, params, sessionId })}\0`);
-    return new Promise((resolve, reject) => pending.set(id, { resolve, reject, method }));
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        pending.delete(id);
+        reject(new Error(`${method}: no answer from Chromium within 60 s`));
+      }, 60000);
+      const settle = (then) => (value) => {
+        clearTimeout(timer);
+        then(value);
+      };
+      pending.set(id, { resolve: settle(resolve), reject: settle(reject), method });
+    });
   }
 
   // A new tab, with the calls the tests need.
@@ -133,5 +156,11 @@ export async function launchChromium() {
     rmSync(profile, { recursive: true, force: true });
   }
 
+  try {
+    await send('Browser.getVersion');
+  } catch (error) {
+    await close();
+    throw error;
+  }
   return { openPage, close, log: () => log };
 }

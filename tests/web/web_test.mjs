@@ -11,6 +11,12 @@ if (!binary) {
   process.exit(2);
 }
 const tally = createTally();
+// A browser that stops answering must not hold up the whole test run.
+setTimeout(() => {
+  tally.check('the web tests finish within 5 minutes', false);
+  console.log(`${tally.passed} passed, ${tally.failed} failed`);
+  process.exit(1);
+}, 300000).unref();
 await runNodeTests(tally, binary);
 await runBrowserTests(tally, binary);
 console.log(`${tally.passed} passed, ${tally.failed} failed`);
