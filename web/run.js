@@ -20,8 +20,24 @@ function createByteSink() {
   };
 }
 
+// Standard input as bytes: a Uint8Array (or a Buffer), another view, an
+// ArrayBuffer, or nothing for an empty input.
+function toBytes(stdinBytes) {
+  if (stdinBytes === undefined || stdinBytes === null) return new Uint8Array(0);
+  if (ArrayBuffer.isView(stdinBytes)) {
+    return new Uint8Array(stdinBytes.buffer, stdinBytes.byteOffset, stdinBytes.byteLength);
+  }
+  if (stdinBytes instanceof ArrayBuffer) return new Uint8Array(stdinBytes);
+  throw new TypeError('runPrimesplit: standard input must be a Uint8Array or an ArrayBuffer');
+}
+
 function runPrimesplit(args, stdinBytes) {
-  const input = stdinBytes || new Uint8Array(0);
+  let input;
+  try {
+    input = toBytes(stdinBytes);
+  } catch (error) {
+    return Promise.reject(error);
+  }
   const stdout = createByteSink();
   const stderr = createByteSink();
   let position = 0;
@@ -34,10 +50,14 @@ function runPrimesplit(args, stdinBytes) {
       stdin: () => (position < input.length ? input[position++] : null),
       stdout: stdout.push,
       stderr: stderr.push,
-      // exit() and the end of main both come here, after stdio is flushed.
+      // exit() and the end of main both come here, after stdio is flushed;
+      // so does an exception that escaped main, which is no exit status.
       quit: (status, toThrow) => {
-        resolve({ stdout: stdout.take(), stderr: stderr.take(), status });
-        throw toThrow;
+        if (toThrow && toThrow.name === 'ExitStatus') {
+          resolve({ stdout: stdout.take(), stderr: stderr.take(), status });
+          throw toThrow;
+        }
+        reject(toThrow);
       },
       onAbort: (what) => reject(new Error(`primesplit aborted: ${what}`)),
     }).catch(reject);

@@ -19,6 +19,21 @@ async function checkCases(tally, runPrimesplit, binary) {
   tally.check('node: all cases at once', disturbed.length === 0, disturbed.map((c) => c.name).join(', '));
 }
 
+// Standard input in the other forms a caller may have it in.
+async function checkInputForms(tally, runPrimesplit, binary) {
+  const input = cases[0].input;
+  const expected = runNative(binary, [], input);
+  const padded = Buffer.concat([Buffer.from('99\n'), Buffer.from(input), Buffer.from('x')]);
+  const view = padded.subarray(3, 3 + input.length);
+  for (const [form, bytes] of [['an ArrayBuffer', input.slice().buffer], ['a Buffer slice', view],
+    ['a DataView', new DataView(view.buffer, view.byteOffset, view.byteLength)]]) {
+    const difference = resultDifference(expected, await runPrimesplit([], bytes));
+    tally.check(`node: standard input as ${form}`, difference === '', difference);
+  }
+  const refused = await runPrimesplit([], '12\n0\n').then(() => false, (e) => e instanceof TypeError);
+  tally.check('node: standard input as a string is refused', refused);
+}
+
 async function checkGenerator(tally, runPrimesplit, binary) {
   for (let round = 1; round <= 3; ++round) {
     const generated = await runPrimesplit(['-generate'], new Uint8Array(0));
@@ -75,6 +90,7 @@ function checkSize(tally) {
 export async function runNodeTests(tally, binary) {
   const { runPrimesplit } = await import(`${siteDir}/primesplit-run.mjs`);
   await checkCases(tally, runPrimesplit, binary);
+  await checkInputForms(tally, runPrimesplit, binary);
   await checkGenerator(tally, runPrimesplit, binary);
   await checkSeed(tally, runPrimesplit);
   checkSize(tally);
