@@ -28,7 +28,7 @@ const pendingJobs = new Map();
 function startWorker() {
   const source = `(${primesplitWorker.toString()})();`;
   const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-  // The blob stays: the page keeps needing it to restart a failed worker.
+  // The URL is never revoked: the worker may load it after this returns.
   const started = new Worker(url);
   started.onmessage = (event) => {
     const job = pendingJobs.get(event.data.id);
