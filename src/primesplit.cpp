@@ -54,7 +54,8 @@ void print_help(const char* name) {
       stderr);
 }
 
-// Only the nanoseconds: the seconds are deliberately ignored.
+// Only the nanoseconds: the seconds are deliberately ignored. The web page's
+// clock is too coarse for that; see page_clock_nanoseconds.
 void set_seed_time() {
 #ifdef __EMSCRIPTEN__
   std::srand(static_cast<unsigned>(page_clock_nanoseconds()));
