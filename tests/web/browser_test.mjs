@@ -283,9 +283,10 @@ export async function runBrowserTests(tally, binary) {
     await checkGenerate(tally, driver, binary);
     await checkKeyboard(tally, driver, binary);
     await checkCheckMyOutput(tally, driver, binary);
-    await page.evaluate(setText('yours-stdout', decode(runNative(binary, [], cases[0].input).stdout)
-      .replace('\n', '  \r\n')));
+    // The screenshots show a difference: output with CRLF line endings.
     await page.evaluate(setText('input-text', decode(cases[0].input)));
+    const crlfOutput = decode(runNative(binary, [], cases[0].input).stdout).replaceAll('\n', '\r\n');
+    await driver.useFile('#yours-stdout-file', 'yours-source', new TextEncoder().encode(crlfOutput));
     await driver.check();
     await checkLayout(tally, page, 'file');
     checkQuiet(tally, page, 'file://', ['file:', 'blob:', 'data:']);
