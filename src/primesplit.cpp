@@ -20,6 +20,23 @@
 #include "solver.h"
 #include "status.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// Emscripten's real-time clock counts whole milliseconds, and browsers round
+// their best clock to 0.1 ms or more, so the nanoseconds within the second
+// would leave 10^4 seeds at most. The page seeds instead from the whole
+// reading of that clock in nanoseconds, modulo 2^32, computed in parts that
+// a double holds exactly.
+EM_JS(double, page_clock_nanoseconds, (), {
+  const origin = performance.timeOrigin;
+  const now = performance.now();
+  const milliseconds = (Math.floor(origin) + Math.floor(now)) % 4294967296;
+  const fraction = Math.round((origin % 1 + now % 1) * 1e6);
+  return (milliseconds * 1e6 + fraction) % 4294967296;
+});
+#endif
+
 namespace {
 
 constexpr const char* homework = "2b";
@@ -48,11 +65,16 @@ void print_help(const char* name) {
       stderr);
 }
 
-// Only the nanoseconds: the seconds are deliberately ignored.
+// Only the nanoseconds: the seconds are deliberately ignored. The web page's
+// clock is too coarse for that; see page_clock_nanoseconds.
 void set_seed_time() {
+#ifdef __EMSCRIPTEN__
+  std::srand(static_cast<unsigned>(page_clock_nanoseconds()));
+#else
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::srand(static_cast<unsigned>(now.tv_nsec));
+#endif
 }
 
 // Output that never reached its destination must not end as success; an

@@ -38,6 +38,30 @@ tests() {
   fi
 }
 
+# Runs a check that ends with its own "N passed, M failed" line; its tests
+# count one by one. One that ends without it counts as one failure.
+counted() {
+  echo "==> $*"
+  local status=0
+  "$@" 2>&1 | tee "$log" || status=$?
+  local summary
+  summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+  if [ -z "$summary" ]; then
+    echo "FAILED: $* gave no verdict" >&2
+    failed=$((failed + 1))
+    return
+  fi
+  local good bad
+  good=$(sed -E 's/^([0-9]+) passed, ([0-9]+) failed.*/\1/' <<<"$summary")
+  bad=$(sed -E 's/^([0-9]+) passed, ([0-9]+) failed.*/\2/' <<<"$summary")
+  passed=$((passed + good))
+  failed=$((failed + bad))
+  if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
+    echo "FAILED: $* exited with status $status" >&2
+    failed=$((failed + 1))
+  fi
+}
+
 # Runs any other check; it counts once.
 check() {
   echo "==> $*"
@@ -82,6 +106,10 @@ check bash tests/peak_memory.sh build/release/primesplit
 if [ "$(uname -s)" = Linux ]; then
   tests fuzz
   tests memcheck
+  # The web page: built with emscripten, then runPrimesplit under node and
+  # the page in headless Chromium, each against the native build above.
+  check cmake --workflow --preset web
+  counted node tests/web/web_test.mjs build/release/primesplit
   check macos_cross_build x86_64
   check macos_cross_build arm64
 fi
