@@ -1,5 +1,6 @@
 #include "explain.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -9,9 +10,10 @@ namespace {
 constexpr const char* header_start = "Prvociselny rozklad cisla ";
 constexpr const char* expected_label = "expected (primesplit): ";
 constexpr const char* yours_label = "yours:                 ";
-// A long line is shown in a window around its first difference.
-constexpr std::size_t window_before = 40;
-constexpr std::size_t window_width = 100;
+// A line longer than a report of 100 digits is shown in a window around its
+// first difference.
+constexpr std::size_t window_before = 60;
+constexpr std::size_t window_width = 160;
 
 std::string paint(const std::string& text, const char* colour, bool on) {
   return on ? colour + text + "\033[0m" : text;
@@ -188,6 +190,12 @@ LineDifference first_difference(const std::string& a, const std::string& b) {
   return found;
 }
 
+std::size_t line_length(const std::string& text, std::size_t start) {
+  if (start >= text.size()) return 0;
+  std::size_t end = text.find('\n', start);
+  return (end == std::string::npos ? text.size() : end) - start;
+}
+
 // One side's line, in a window that starts at byte from.
 std::string side_text(const std::string& text, std::size_t start, std::size_t from) {
   if (start >= text.size()) return "(nothing: the output ends before this line)";
@@ -207,7 +215,9 @@ void add_stream_difference(const char* stream, const std::string& expected,
   LineDifference d = first_difference(expected, yours);
   details.push_back(stream + std::string(" differs at line ") + std::to_string(d.line + 1) +
                     ", column " + std::to_string(d.column + 1) + ":");
-  std::size_t from = d.column > window_before + 20 ? d.column - window_before : 0;
+  std::size_t longest = std::max(line_length(expected, d.start), line_length(yours, d.start));
+  std::size_t from =
+      longest > window_width && d.column > window_before ? d.column - window_before : 0;
   details.push_back("  " +
                     paint(expected_label + side_text(expected, d.start, from), "\033[32m", colour));
   details.push_back("  " +
