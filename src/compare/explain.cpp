@@ -273,6 +273,12 @@ std::string headline(const Check& check, const Expected& expected, const RunResu
         "shows the line where it goes wrong");
     return "crashed with " + signal_words(yours.signal);
   }
+  if (std::size_t at = yours.err.find("SUMMARY: AddressSanitizer"); at != std::string::npos) {
+    details.push_back("AddressSanitizer stopped it: " +
+                      quoted(yours.err.substr(at, yours.err.find('\n', at) - at)));
+    details.push_back("its whole report, with the lines of your source, is on its standard error");
+    return "crashed: AddressSanitizer found a memory error";
+  }
   if (expected.status == 100 && yours.status == 0) return "should have rejected this input";
   if (expected.status == 0 && yours.status == 100) return "rejected a valid input";
   if (expected.status != yours.status) return "wrong exit status";

@@ -25,7 +25,6 @@ constexpr const char* me = "primesplit-compare";
 constexpr std::size_t mebibyte = 1 << 20;
 // primesplit's output for any check is far below this; more is a failure.
 constexpr std::size_t reference_cap = 256 * mebibyte;
-constexpr unsigned long max_count = 999999999;
 
 constexpr const char* usage_text =
     "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit] PROGRAM [COUNT]\n"

@@ -11,36 +11,23 @@ rm -rf "$scratch"
 mkdir -p "$scratch/cwd" "$scratch/tmp"
 cd "$scratch/cwd"
 export TMPDIR="$scratch/tmp"
-# The tests read the plain text that a file or pipe gets.
-unset NO_COLOR
+# shellcheck source=tests/shell_checks.sh
+. "$SOURCE_DIR/../shell_checks.sh"
 
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  for stream in out err; do
-    [ -f "$scratch/$stream" ] || continue
-    printf -- '--- captured std%s:\n' "$stream" >&2
-    cat "$scratch/$stream" >&2
-  done
-  exit 1
-}
+# Milliseconds of the wall clock; macOS's date has no %N.
+if [ "$(date +%N)" != N ]; then
+  now_ms() { echo $(($(date +%s%N) / 1000000)); }
+else
+  now_ms() { "$PYTHON3" -c 'import time; print(int(time.time() * 1000))'; }
+fi
 
-# Runs the tool with stdout and stderr in $scratch/out and $scratch/err, its
-# exit status in $status and its wall time in tenths of a second in $tenths.
+# Runs the tool with stdout and stderr in $scratch/out and $scratch/err and
+# its exit status in $status.
 compare() {
-  started=$(date +%s%N)
   set +e
   "$COMPARE" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
   set -e
-  tenths=$((($(date +%s%N) - started) / 100000000))
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
-}
-
-expect_in() {
-  grep -Fq -- "$2" "$scratch/$1" || fail "std$1 lacks: $2"
 }
 
 expect_last_line() {
@@ -128,7 +115,9 @@ pids_gone() {
 # the output cap, with the tool's memory bounded.
 test_limits() {
   mkdir "$scratch/pids"
+  started=$(now_ms)
   STUDENT_PID_DIR=$scratch/pids compare -t 0.5 "$(student ignores_sigterm)" 0
+  tenths=$((($(now_ms) - started) / 100))
   expect_status 1
   expect_in out "FAIL one: timed out"
   expect_in out "it was still running after 0.500 s (the time limit, -t) on check one"
@@ -136,7 +125,7 @@ test_limits() {
   [ "$tenths" -lt 20 ] || fail "the time-out took $tenths tenths of a second"
   pids_gone "$scratch/pids"
   rm primesplit-compare-one.txt
-  if [ -x /usr/bin/time ]; then
+  if [ "$(uname -s)" = Linux ] && [ -x /usr/bin/time ]; then
     /usr/bin/time -f %M -o "$scratch/peak" "$COMPARE" "$(student prints_forever)" 0 \
       >"$scratch/out" 2>"$scratch/err" && status=0 || status=$?
     peak=$(tail -n 1 "$scratch/peak")
@@ -164,10 +153,10 @@ test_interrupt() {
       [ "$tries" -lt 100 ] || fail "the program did not start"
       sleep 0.05
     done
-    started=$(date +%s%N)
+    started=$(now_ms)
     kill -s "$signal" "$tool"
     wait "$tool" && status=0 || status=$?
-    tenths=$((($(date +%s%N) - started) / 100000000))
+    tenths=$((($(now_ms) - started) / 100))
     [ "$signal" = INT ] && expect_status 130 || expect_status 143
     [ "$tenths" -lt 10 ] || fail "stopping took $tenths tenths of a second"
     pids_gone "$scratch/pids"

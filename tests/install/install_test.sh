@@ -12,16 +12,8 @@ bin=$prefix/bin
 scratch=$WORK_DIR/$test_name
 rm -rf "$scratch"
 mkdir -p "$scratch"
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  for stream in out err; do
-    [ -f "$scratch/$stream" ] || continue
-    printf -- '--- captured std%s:\n' "$stream" >&2
-    cat "$scratch/$stream" >&2
-  done
-  exit 1
-}
+# shellcheck source=tests/shell_checks.sh
+. "$SOURCE_DIR/tests/shell_checks.sh"
 
 # Runs a command with stdout and stderr captured in $scratch/out and
 # $scratch/err, and its exit status in $status.
@@ -30,18 +22,6 @@ run() {
   "$@" >"$scratch/out" 2>"$scratch/err"
   status=$?
   set -e
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
-}
-
-expect_in() {
-  grep -Fq -- "$2" "$scratch/$1" || fail "std$1 lacks: $2"
-}
-
-expect_not_in() {
-  if grep -Fq -- "$2" "$scratch/$1"; then fail "std$1 has: $2"; fi
 }
 
 expect_file() {
