@@ -141,6 +141,8 @@ test_limits() {
 # Ctrl-C or SIGTERM stops the run at once: status 128 + signal, the
 # program's whole process group killed, no file left.
 test_interrupt() {
+  # A failed check must not leave the tool running.
+  trap '[ -z "${tool:-}" ] || kill -KILL "$tool" 2>/dev/null || true' EXIT
   for signal in INT TERM; do
     rm -rf "$scratch/pids"
     mkdir "$scratch/pids"
@@ -156,12 +158,27 @@ test_interrupt() {
     started=$(now_ms)
     kill -s "$signal" "$tool"
     wait "$tool" && status=0 || status=$?
+    tool=
     tenths=$((($(now_ms) - started) / 100))
     [ "$signal" = INT ] && expect_status 130 || expect_status 143
     [ "$tenths" -lt 10 ] || fail "stopping took $tenths tenths of a second"
     pids_gone "$scratch/pids"
     expect_no_files
   done
+  # A test set that is being written is removed again.
+  "$COMPARE" --make-tests "$scratch/cwd/set" 1000 >"$scratch/out" 2>"$scratch/err" &
+  tool=$!
+  tries=0
+  until [ "$(ls "$scratch/cwd/set" 2>/dev/null | wc -l)" -gt 30 ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 200 ] || fail "--make-tests did not get going"
+    sleep 0.05
+  done
+  kill -s INT "$tool"
+  wait "$tool" && status=0 || status=$?
+  tool=
+  expect_status 130
+  expect_no_files
 }
 
 # TAP by its grammar and JUnit with xml.etree, for a run with -k and for
@@ -320,6 +337,17 @@ test_reference() {
   compare beside/primesplit
   expect_status 2
   expect_in err "is primesplit itself"
+  # A reference that fails is a setup error, never agreement.
+  while IFS='#' read -r script message; do
+    printf '#!/bin/sh\n%s\n' "$script" >beside/primesplit
+    compare "$(student correct)" 1
+    expect_status 2
+    expect_in err "$message"
+  done <<EOF2
+exit 3#primesplit itself failed on check one: it ended with status 3
+kill -SEGV \$\$#primesplit itself failed on check one: it was killed by signal 11
+[ "\$1" = -generate ] && exit 1; exec "$PRIMESPLIT"#primesplit -generate failed in round 1: it ended with status 1
+EOF2
   COMPARE=$compare_copy
 }
 
