@@ -179,11 +179,17 @@ bool same_file(const std::string& a, const std::string& b) {
          x.st_ino == y.st_ino;
 }
 
+// A copy of this tool beside a student's program named primesplit would
+// take that program as the reference: the real one answers -h with its help.
 std::string find_reference() {
   std::string dir = own_directory();
   std::string reference = (dir.empty() ? std::string(".") : dir) + "/primesplit";
   if (dir.empty() || !is_executable_file(reference))
     setup_error("cannot find primesplit beside this program (looked for " + reference + ")");
+  RunResult help = run_program(reference, "", {10, mebibyte, mebibyte}, "-h");
+  stop_if_asked();
+  if (!help.exited || help.status != 0 || help.err.find("[-generate] [-h]") == std::string::npos)
+    setup_error(reference + " is not primesplit: it does not answer -h with primesplit's help");
   return reference;
 }
 

@@ -334,12 +334,18 @@ test_reference() {
   cp "$COMPARE" beside/
   cp "$(student trailing_space)" beside/primesplit
   COMPARE=beside/primesplit-compare
+  compare "$(student correct)" 0
+  expect_status 2
+  expect_in err "beside/primesplit is not primesplit: it does not answer -h with primesplit's help"
+  # Checking that program against itself is refused in any case.
+  printf '#!/bin/sh\nexec "%s" "$@"\n' "$PRIMESPLIT" >beside/primesplit
   compare beside/primesplit
   expect_status 2
   expect_in err "is primesplit itself"
   # A reference that fails is a setup error, never agreement.
   while IFS='#' read -r script message; do
-    printf '#!/bin/sh\n%s\n' "$script" >beside/primesplit
+    printf '#!/bin/sh\n[ "$1" != -h ] || exec "%s" -h\n%s\n' "$PRIMESPLIT" "$script" \
+      >beside/primesplit
     compare "$(student correct)" 1
     expect_status 2
     expect_in err "$message"
