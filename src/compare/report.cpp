@@ -75,14 +75,21 @@ void text_check(const Report& report, const CheckRecord& record) {
   for (const std::string& line : record.notes) std::printf("    %s\n", line.c_str());
 }
 
+// A check of a test set may be named anything; "#" would start a directive.
+std::string tap_name(const std::string& name) {
+  std::string escaped;
+  for (char c : name) escaped += c == '#' ? std::string("\\#") : std::string(1, c);
+  return escaped;
+}
+
 void tap_check(const Report& report, const CheckRecord& record) {
   std::size_t number = report.records.size();
+  std::string name = tap_name(record.name);
   if (!record.run) {
-    std::printf("ok %zu - %s # SKIP %s\n", number, record.name.c_str(), skipped_reason);
+    std::printf("ok %zu - %s # SKIP %s\n", number, name.c_str(), skipped_reason);
     return;
   }
-  std::printf("%s %zu - %s\n", record.verdict.passed ? "ok" : "not ok", number,
-              record.name.c_str());
+  std::printf("%s %zu - %s\n", record.verdict.passed ? "ok" : "not ok", number, name.c_str());
   if (record.verdict.passed) return;
   std::printf("# %s\n", record.verdict.kind.c_str());
   for (const std::string& line : record.verdict.details) std::printf("#   %s\n", line.c_str());

@@ -70,6 +70,7 @@ segfault#power-of-two-100-digits#crashed with segmentation fault (SIGSEGV)#build
 wrong_status#101-digits#wrong exit status#exit status: expected (primesplit) 100 (invalid input), yours 1 (standard output could not be written)#10000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000\n0\n
 rejects_100_digits#power-of-two-100-digits#rejected a valid input#input line 1: "8749002899132047697490008908470485461412677723572849745703082425639811996797503692894052708092215296" (100 digits)#8749002899132047697490008908470485461412677723572849745703082425639811996797503692894052708092215296\n0\n
 error_on_stdout#101-digits#wrong output#yours:                 "Error: Chybny vstup!"#10000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000\n0\n
+heap_overflow#power-of-two-100-digits#crashed: AddressSanitizer found a memory error#AddressSanitizer stopped it: "SUMMARY: AddressSanitizer: heap-buffer-overflow#8749002899132047697490008908470485461412677723572849745703082425639811996797503692894052708092215296\n0\n
 nul_output#one#wrong output#yours:                 "Prvociselny rozklad cisla 1 je:\0"#1\n0\n
 EOF2
   # With -k every check runs: the bug shows on its one check only.

@@ -102,6 +102,15 @@ std::string refuse_100_digits(std::string input) {
   return input;
 }
 
+// Room for 100 digits, none for the '\0' after them.
+void copy_line_with_terminator(const std::string& input) {
+  char* line = new char[100];
+  std::memcpy(line, input.c_str(), input.find('\n') + 1);
+  line[input.find('\n')] = '\0';
+  std::printf("%s\n", line);
+  delete[] line;
+}
+
 [[noreturn]] void sleep_forever_ignoring_sigterm() {
   std::signal(SIGTERM, SIG_IGN);
   pid_t child = fork();  // inherits the ignored SIGTERM, and stays behind
@@ -126,6 +135,7 @@ int main() {
     for (;;) std::fputs("Prvociselny rozklad cisla 1 je:\n", stdout);
   if (bug == "segfault" && has_line_longer_than(input, 20)) std::raise(SIGSEGV);
   if (bug == "slow" && input == "1\n0\n") usleep(200000);
+  if (bug == "heap_overflow" && has_line_longer_than(input, 99)) copy_line_with_terminator(input);
   if (bug == "trailing_space") input = replace_all(input, " \n", "\n");
   if (bug == "empty_line_ends") {
     size_t empty = input.find("\n\n");
