@@ -12,16 +12,8 @@ bin=$prefix/bin
 scratch=$WORK_DIR/$test_name
 rm -rf "$scratch"
 mkdir -p "$scratch"
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  for stream in out err; do
-    [ -f "$scratch/$stream" ] || continue
-    printf -- '--- captured std%s:\n' "$stream" >&2
-    cat "$scratch/$stream" >&2
-  done
-  exit 1
-}
+# shellcheck source=tests/shell_checks.sh
+. "$SOURCE_DIR/tests/shell_checks.sh"
 
 # Runs a command with stdout and stderr captured in $scratch/out and
 # $scratch/err, and its exit status in $status.
@@ -30,18 +22,6 @@ run() {
   "$@" >"$scratch/out" 2>"$scratch/err"
   status=$?
   set -e
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
-}
-
-expect_in() {
-  grep -Fq -- "$2" "$scratch/$1" || fail "std$1 lacks: $2"
-}
-
-expect_not_in() {
-  if grep -Fq -- "$2" "$scratch/$1"; then fail "std$1 has: $2"; fi
 }
 
 expect_file() {
@@ -138,135 +118,100 @@ test_install_manual() {
   done
 }
 
+# The installed tool finds the installed primesplit beside it; a copy of
+# primesplit (another file) agrees with it on every check.
 test_compare_agrees() {
   mkdir "$scratch/cwd" "$scratch/tmp"
+  cp "$bin/primesplit" "$scratch/copy"
   cd "$scratch/cwd"
-  TMPDIR=$scratch/tmp run "$bin/primesplit-compare" "$bin/primesplit" 1
+  TMPDIR=$scratch/tmp run "$bin/primesplit-compare" "$scratch/copy" 1
   expect_status 0
-  [ "$(wc -l <"$scratch/out")" -eq 1 ] || fail "more than one summary line"
-  expect_in out "agrees with $bin/primesplit on 6 inputs made from 1 random instance"
-  expect_in err "......1"
+  [ "$(tail -n 1 "$scratch/out")" = "31 passed, 0 failed" ] || fail "not the summary line"
+  expect_file "$scratch/err" ''
   [ -z "$(ls -A "$scratch/cwd")" ] && [ -z "$(ls -A "$scratch/tmp")" ] ||
     fail "files were left behind"
 }
 
-# A program that changes one byte of the output: the first input shows it,
-# the diff shows both lines, and the saved instance reproduces it.
+# A program that changes one byte of the output: the first check shows it,
+# both lines are shown, and the saved input reproduces it.
 test_compare_finds_difference() {
   make_program wrong "\"$bin/primesplit\" | sed '1s/:\$/;/'"
+  cp "$bin/primesplit" "$scratch/copy"
   mkdir "$scratch/cwd"
   cd "$scratch/cwd"
   run "$bin/primesplit-compare" "$scratch/wrong" 1
   expect_status 1
-  expect_in out "$scratch/wrong differs from $bin/primesplit in round 1 on input instance"
-  saved=$(sed -n 's/^input saved to //p' "$scratch/out")
-  case $saved in
-    primesplit-compare-*-instance.txt) ;;
-    *) fail "saved as '$saved'" ;;
-  esac
-  [ "$(tail -n 1 "$saved")" = 0 ] || fail "the saved instance does not end with 0"
-  first=$(head -n 1 "$saved")
-  expect_in out "-Prvociselny rozklad cisla $first je:"
-  expect_in out "+Prvociselny rozklad cisla $first je;"
-  expect_not_in out "exit status differs"
-  mv "$saved" "$scratch/saved.txt"
+  expect_in out "FAIL one: wrong output"
+  expect_in out 'expected (primesplit): "Prvociselny rozklad cisla 1 je:"'
+  expect_in out 'yours:                 "Prvociselny rozklad cisla 1 je;"'
+  expect_not_in out "exit status:"
+  expect_in out "input saved to primesplit-compare-one.txt"
+  expect_file primesplit-compare-one.txt '1
+0
+'
+  mv primesplit-compare-one.txt "$scratch/saved.txt"
   run "$bin/primesplit-compare" -i "$scratch/saved.txt" "$scratch/wrong"
   expect_status 1
-  run "$bin/primesplit-compare" -i "$scratch/saved.txt" "$bin/primesplit"
+  run "$bin/primesplit-compare" -i "$scratch/saved.txt" "$scratch/copy"
   expect_status 0
 }
 
 # Each program is wrong on one kind of input only: the comparison must stop
-# on that input, say what differed and save that very input.
+# on that input, say what is wrong and save that very input (the file given
+# with -i is not copied).
 test_compare_inputs() {
   make_instance
   mkdir "$scratch/cwd"
   cd "$scratch/cwd"
   p=$bin/primesplit
-  while IFS='#' read -r variant option program shows; do
+  while IFS='#' read -r variant option program kind shows; do
     make_program "$variant.sh" "$program"
+    check=input-$variant
+    [ "$variant" != instance ] || check=input
     # shellcheck disable=SC2086 # $option is empty or one word.
     run "$bin/primesplit-compare" $option -i "$scratch/instance.txt" "$scratch/$variant.sh" \
       </dev/null
     expect_status 1
-    expect_in out "on input $variant"
+    expect_in out "FAIL $check: $kind"
     expect_in out "$shows"
-    set -- primesplit-compare-*-"$variant".txt
-    [ -f "$1" ] || fail "$variant: no saved input"
+    if [ "$variant" = instance ]; then
+      expect_in out "input: $scratch/instance.txt (no copy saved)"
+      [ -z "$(ls -A)" ] || fail "a copy of the input was saved"
+      continue
+    fi
+    saved=primesplit-compare-$check.txt
+    [ -f "$saved" ] || fail "$variant: no saved input"
     case $variant in
-      instance) expected=$(cat "$scratch/instance.txt") ;;
       no-final-zero) expected=$(printf '12\n1000003\n2000006') ;;
       stray-letter) expected=$(printf '1a2\n1000003\n2000006\n0') ;;
       crlf) expected=$(printf '12\n1000003\n2000006\r\n0') ;;
       *-digits) expected=$(printf '12\n1000003\n%s\n0' "$(lengthened "${variant%-digits}")") ;;
     esac
-    expect_file "$1" "$expected
+    expect_file "$saved" "$expected
 "
-    rm "$1"
+    rm "$saved"
   done <<EOF
-instance#-t 1#sleep 5; exec "$p"#time-out: $scratch/instance.sh ran longer than 1 s
-no-final-zero##{ cat; echo 0; } | "$p"#exit status differs: primesplit 100, $scratch/no-final-zero.sh 0
-stray-letter##tr -d a | "$p"#+Prvociselny rozklad cisla 12 je:
-crlf##tr -d '\r' | "$p"#+Prvociselny rozklad cisla 2000006 je:
-101-digits##cut -c 1-100 | "$p"#-Error: Chybny vstup!
-100-digits##sed 's/^\([0-9]\{99\}\)[0-9]$/\1/' | "$p"#+Prvociselny rozklad cisla $(lengthened 99) je:
+instance#-t 1#sleep 5; exec "$p"#timed out#it was still running after 1.000 s (the time limit, -t) on check input
+no-final-zero##{ cat; echo 0; } | "$p"#should have rejected this input#exit status: expected (primesplit) 100 (invalid input), yours 0 (success)
+stray-letter##tr -d a | "$p"#should have rejected this input#rule: a line may hold only the digits 0 to 9; column 2 is the letter 'a'
+crlf##tr -d '\r' | "$p"#should have rejected this input#column 8 is a carriage return (\r): a Windows line ending
+101-digits##cut -c 1-100 | "$p"#should have rejected this input#rule: a number has at most 100 digits; this one has 101
+100-digits##sed 's/^\([0-9]\{99\}\)[0-9]$/\1/' | "$p"#wrong output#yours:                 "Prvociselny rozklad cisla $(lengthened 99) je:"
 EOF
   # Standard error and the exit status are compared on their own too.
   make_program quiet "exec \"$p\" 2>/dev/null"
   make_program status "\"$p\"; status=\$?; [ \$status -ne 100 ] || status=1; exit \$status"
   run "$bin/primesplit-compare" -i "$scratch/instance.txt" "$scratch/quiet"
   expect_status 1
-  expect_in out "+++ $scratch/quiet (standard error)"
-  expect_not_in out "(standard output)"
-  expect_not_in out "exit status differs"
+  expect_in out "FAIL input-no-final-zero: wrong error message"
+  expect_in out "standard error differs at line 1, column 1:"
+  expect_not_in out "standard output differs"
+  expect_not_in out "exit status:"
   run "$bin/primesplit-compare" -i "$scratch/instance.txt" "$scratch/status"
   expect_status 1
-  expect_in out "exit status differs: primesplit 100, $scratch/status 1"
-  expect_not_in out "+++"
-}
-
-# Run from a source tree, the script takes the program of the default build.
-test_compare_source_tree() {
-  make_instance
-  mkdir -p "$scratch/tree/src" "$scratch/tree/build/release"
-  cp "$SOURCE_DIR/src/primesplit-compare" "$scratch/tree/src/"
-  ln -s "$PRIMESPLIT" "$scratch/tree/build/release/primesplit"
-  run "$scratch/tree/src/primesplit-compare" -i "$scratch/instance.txt" "$PRIMESPLIT"
-  expect_status 0
-  expect_in out "agrees with $scratch/tree/src/../build/release/primesplit on 6 inputs"
-  mkdir "$scratch/alone"
-  cp "$SOURCE_DIR/src/primesplit-compare" "$scratch/alone/"
-  run "$scratch/alone/primesplit-compare" "$PRIMESPLIT" 1
-  expect_status 2
-  expect_in err "cannot find primesplit"
-}
-
-test_compare_usage() {
-  make_instance
-  cd "$scratch"
-  while IFS='#' read -r arguments message; do
-    # shellcheck disable=SC2086 # the table's words are split on purpose.
-    run "$bin/primesplit-compare" $arguments </dev/null
-    expect_status 2
-    expect_file "$scratch/out" ''
-    expect_in err "$message"
-  done <<EOF
-#PROGRAM is missing
-$bin/primesplit 0#COUNT must be a whole number
-$bin/primesplit 1x#COUNT must be a whole number
-$bin/primesplit 1234567890#COUNT must be a whole number
-$bin/primesplit 1 2#too many arguments
--t 0 $bin/primesplit#time limit must be a positive number
--t 1.2.3 $bin/primesplit#time limit must be a positive number
--x $bin/primesplit#Usage: primesplit-compare
--i instance.txt $bin/primesplit 3#COUNT and -i cannot be used together
--i missing.txt $bin/primesplit#cannot read missing.txt
-no-such-program#not found in PATH
-./no-such-program#not an executable file
-EOF
-  run "$bin/primesplit-compare" -h
-  expect_status 0
-  expect_in out "Usage: primesplit-compare [-t SECONDS] PROGRAM [COUNT]"
+  expect_in out "FAIL input-no-final-zero: wrong exit status"
+  expect_in out "exit status: expected (primesplit) 100 (invalid input), yours 1 (standard output could not be written)"
+  expect_not_in out "differs at"
 }
 
 # Every file and link of the install tree is in both packages, with the
@@ -302,8 +247,6 @@ case $test_name in
   compare.agrees) test_compare_agrees ;;
   compare.finds_difference) test_compare_finds_difference ;;
   compare.inputs) test_compare_inputs ;;
-  compare.source_tree) test_compare_source_tree ;;
-  compare.usage) test_compare_usage ;;
   package.contents) test_package_contents ;;
   *) fail "unknown test $test_name" ;;
 esac

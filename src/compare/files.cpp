@@ -1,0 +1,95 @@
+#include "files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
+
+std::string error_text(int error_number) { return std::strerror(error_number); }
+
+bool write_new_file(const std::string& path, const std::string& data, std::string& error) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot create " + path + ": " + error_text(errno);
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < data.size()) {
+    ssize_t put = write(fd, data.data() + written, data.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) break;
+    written += static_cast<std::size_t>(put);
+  }
+  int write_error = written < data.size() ? errno : 0;
+  if (close(fd) != 0 && write_error == 0) write_error = errno;
+  if (write_error == 0) return true;
+  error = "cannot write " + path + ": " + error_text(write_error);
+  unlink(path.c_str());
+  return false;
+}
+
+bool read_whole_file(const std::string& path, std::string& data, std::string& error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + path + ": " + error_text(errno);
+    return false;
+  }
+  data.clear();
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read " + path + ": " + error_text(errno);
+      close(fd);
+      return false;
+    }
+    data.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+std::string save_input(const std::string& check_name, const std::string& input) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string directories[] = {".", tmpdir && *tmpdir ? tmpdir : "/tmp"};
+  std::string error;
+  for (const std::string& directory : directories) {
+    for (int copy = 1; copy < 100; ++copy) {
+      std::string name = "primesplit-compare-" + check_name;
+      if (copy > 1) name += std::string("-") + std::to_string(copy);
+      std::string path = directory == "." ? name + ".txt" : directory + "/" + name + ".txt";
+      std::string existing, ignored;
+      if (read_whole_file(path, existing, ignored)) {
+        if (existing == input) return "input saved to " + path + " (by an earlier run)";
+        continue;
+      }
+      if (write_new_file(path, input, error)) return "input saved to " + path;
+      break;  // this directory cannot take it
+    }
+  }
+  return "the input could not be saved: " + error;
+}
+
+std::string own_directory() {
+  char path[PATH_MAX + 1];
+#ifdef __APPLE__
+  uint32_t size = sizeof path;
+  char found[PATH_MAX + 1];
+  if (_NSGetExecutablePath(found, &size) != 0 || !realpath(found, path)) return "";
+#else
+  ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+  if (length <= 0) return "";
+  path[length] = '\0';
+#endif
+  std::string whole = path;
+  std::size_t slash = whole.rfind('/');
+  return slash == std::string::npos ? "" : whole.substr(0, slash == 0 ? 1 : slash);
+}

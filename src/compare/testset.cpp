@@ -1,0 +1,168 @@
+#include "testset.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "files.h"
+
+namespace {
+
+constexpr const char* readme =
+    "A frozen test set of primesplit-compare: each check in a directory NNN-NAME,\n"
+    "run in the order of NNN, holding five files:\n"
+    "  input   what the program reads on standard input\n"
+    "  stdout  what primesplit wrote on standard output\n"
+    "  stderr  what primesplit wrote on standard error\n"
+    "  status  primesplit's exit status, a number and a newline\n"
+    "  time    primesplit's wall time in seconds, a number and a newline\n"
+    "Grade a program with: primesplit-compare --tests DIR PROGRAM\n"
+    "Checks may be edited, added or removed; keep each one's five files.\n";
+
+// What this run made, in the order made, so that a failure leaves nothing.
+std::vector<std::string> made_files;
+std::vector<std::string> made_directories;
+
+bool make_directory(const std::string& path, std::string& error) {
+  if (mkdir(path.c_str(), 0755) == 0) {
+    made_directories.push_back(path);
+    return true;
+  }
+  error = "cannot make the directory " + path + ": " + error_text(errno);
+  return false;
+}
+
+bool add_file(const std::string& path, const std::string& data, std::string& error) {
+  if (!write_new_file(path, data, error)) return false;
+  made_files.push_back(path);
+  return true;
+}
+
+std::string seconds_line(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f\n", seconds);
+  return text;
+}
+
+bool is_empty_directory(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return false;
+  bool empty = true;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") empty = false;
+  }
+  closedir(dir);
+  return empty;
+}
+
+// "007-one" is check "one"; anything else in DIR is not a check.
+bool check_name(const std::string& entry, std::string& name) {
+  std::size_t dash = entry.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == entry.size()) return false;
+  for (std::size_t i = 0; i < dash; ++i)
+    if (entry[i] < '0' || entry[i] > '9') return false;
+  name = entry.substr(dash + 1);
+  return true;
+}
+
+bool parse_number(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && (*end == '\n' || *end == '\0');
+}
+
+bool read_check(const std::string& path, FrozenCheck& frozen, std::string& error) {
+  std::string status, time;
+  frozen.input_path = path + "/input";
+  if (!read_whole_file(frozen.input_path, frozen.check.input, error) ||
+      !read_whole_file(path + "/stdout", frozen.expected.out, error) ||
+      !read_whole_file(path + "/stderr", frozen.expected.err, error) ||
+      !read_whole_file(path + "/status", status, error) ||
+      !read_whole_file(path + "/time", time, error))
+    return false;
+  double value = 0;
+  if (!parse_number(status, value) || value < 0 || value > 255 ||
+      value != static_cast<int>(value)) {
+    error = path + "/status does not hold an exit status (0 to 255)";
+    return false;
+  }
+  frozen.expected.status = static_cast<int>(value);
+  if (!parse_number(time, frozen.expected.seconds) || frozen.expected.seconds < 0) {
+    error = path + "/time does not hold a number of seconds";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool begin_test_set(const std::string& dir, std::string& error) {
+  struct stat info {};
+  if (stat(dir.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode) || !is_empty_directory(dir)) {
+      error = dir + " exists and is not an empty directory";
+      return false;
+    }
+  } else if (!make_directory(dir, error)) {
+    return false;
+  }
+  return add_file(dir + "/README", readme, error);
+}
+
+bool add_to_test_set(const std::string& dir, std::size_t index, std::size_t total,
+                     const Check& check, const Expected& expected, std::string& error) {
+  int width = std::max(3, static_cast<int>(std::to_string(total).size()));
+  char number[32];
+  std::snprintf(number, sizeof number, "%0*zu", width, index);
+  std::string path = dir + "/" + number + "-" + check.name;
+  return make_directory(path, error) && add_file(path + "/input", check.input, error) &&
+         add_file(path + "/stdout", expected.out, error) &&
+         add_file(path + "/stderr", expected.err, error) &&
+         add_file(path + "/status", std::to_string(expected.status) + "\n", error) &&
+         add_file(path + "/time", seconds_line(expected.seconds), error);
+}
+
+void remove_test_set() {
+  for (auto file = made_files.rbegin(); file != made_files.rend(); ++file) unlink(file->c_str());
+  for (auto dir = made_directories.rbegin(); dir != made_directories.rend(); ++dir)
+    rmdir(dir->c_str());
+  made_files.clear();
+  made_directories.clear();
+}
+
+bool read_test_set(const std::string& dir, std::vector<FrozenCheck>& checks, std::string& error) {
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) {
+    error = "cannot read the test set " + dir + ": " + error_text(errno);
+    return false;
+  }
+  std::vector<std::string> entries;
+  while (dirent* entry = readdir(listing)) {
+    std::string name;
+    if (check_name(entry->d_name, name)) entries.push_back(entry->d_name);
+  }
+  closedir(listing);
+  // By number, so that a check added as 1000-... after 999-... comes last.
+  std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
+    unsigned long na = std::strtoul(a.c_str(), nullptr, 10),
+                  nb = std::strtoul(b.c_str(), nullptr, 10);
+    return na != nb ? na < nb : a < b;
+  });
+  for (const std::string& entry : entries) {
+    FrozenCheck frozen;
+    check_name(entry, frozen.check.name);
+    if (!read_check(dir + "/" + entry, frozen, error)) return false;
+    checks.push_back(std::move(frozen));
+  }
+  if (checks.empty()) {
+    error = dir + " holds no checks (directories named NNN-NAME); make one with --make-tests";
+    return false;
+  }
+  return true;
+}
