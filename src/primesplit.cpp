@@ -6,6 +6,12 @@
 #include <cstring>
 #include <ctime>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include "generator.h"
 #include "solver.h"
 
@@ -39,9 +45,29 @@ void print_help(const char* name) {
 
 // Only the nanoseconds: the seconds are deliberately ignored.
 void set_seed_time() {
+#ifdef _WIN32
+  // The system time counts 100 ns ticks.
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  const unsigned long long ticks =
+      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  std::srand(static_cast<unsigned>(ticks % 10000000 * 100));
+#else
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::srand(static_cast<unsigned>(now.tv_nsec));
+#endif
+}
+
+// Every byte in and out as on Linux: Windows' text mode would write LF as
+// CR LF, drop the CR of CR LF and end the input at Ctrl-Z. Only a console's
+// input stays in text mode, where Enter types CR LF.
+void use_binary_streams() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  if (!_isatty(_fileno(stdin))) _setmode(_fileno(stdin), _O_BINARY);
+#endif
 }
 
 // Output that never reached its destination must not end as success; an
@@ -57,6 +83,7 @@ int finish_output(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  use_binary_streams();
   // An empty argument vector has no name: treat it as an empty one.
   const char* name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   bool generate = std::strstr(name, "gener") != nullptr;

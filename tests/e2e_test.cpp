@@ -19,6 +19,14 @@ const std::string binary = PRIMESPLIT_BINARY;
 const std::string input_error = "Error: Chybny vstup!\n";
 const std::string write_error = "Error: Cannot write to standard output!\n";
 
+// Windows has no SIGPIPE: a write to a pipe without a reader fails, and the
+// program reports it as any failed write.
+#ifdef PRIMESPLIT_WINDOWS_PROGRAM
+constexpr bool has_sigpipe = false;
+#else
+constexpr bool has_sigpipe = true;
+#endif
+
 std::string header(const std::string& number) {
   return "Prvociselny rozklad cisla " + number + " je:\n";
 }
@@ -100,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyLine", "\n0\n", "", input_error, 100},
         Case{"LetterAfterDigits", "12\n12a\n0\n", report("12", "2^2 x 3"), input_error, 100},
         Case{"CarriageReturn", "12\r\n0\n", "", input_error, 100},
+        Case{"CarriageReturnOnTerminator", "12\n0\r\n", report("12", "2^2 x 3"), input_error, 100},
+        Case{"CarriageReturnOnlyOnTerminator", "0\r\n", "", input_error, 100},
         Case{"LeadingSpace", " 12\n0\n", "", input_error, 100},
         Case{"Signs", "-5\n", "", input_error, 100}, Case{"PlusSign", "+5\n", "", input_error, 100},
         Case{"TerminatorWithoutNewline", "12\n0", report("12", "2^2 x 3"), input_error, 100},
@@ -119,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"FormFeed", "12\f\n0\n", "", input_error, 100},
                     Case{"TrailingTab", "12\t\n0\n", "", input_error, 100},
                     Case{"LoneCarriageReturn", "12\r0\n", "", input_error, 100},
+                    // Ctrl-Z, which would end a Windows text stream.
+                    Case{"CtrlZLine", "12\n\x1a\n0\n", report("12", "2^2 x 3"), input_error, 100},
                     Case{"FullwidthDigits", "\uFF11\uFF12\n0\n", "", input_error, 100},
                     Case{"ArabicIndicDigits", "\u0661\u0662\n0\n", "", input_error, 100},
                     Case{"FullwidthDigitAfterAscii", "12\uFF13\n0\n", "", input_error, 100},
@@ -302,17 +314,25 @@ std::string many_ones() {
 
 // A reader that stops early ends the program as it ends any filter: killed
 // by SIGPIPE at the next write, with nothing on standard error.
+void expect_ended_by_closed_pipe(const RunResult& result) {
+  if (has_sigpipe) {
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 128 + SIGPIPE);
+  } else {
+    EXPECT_EQ(result.err, write_error);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
 TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderStops) {
   const RunResult result = run_program_into_pipe(binary, {"primesplit"}, many_ones(), {1, false});
   EXPECT_EQ(result.out, "P");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  expect_ended_by_closed_pipe(result);
 }
 
 TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderGone) {
   const RunResult result = run_program_into_pipe(binary, {"primesplit"}, "12\n0\n", {0, false});
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  expect_ended_by_closed_pipe(result);
 }
 
 // Where SIGPIPE is ignored the write fails instead, and that is a failure.
@@ -324,14 +344,22 @@ TEST(ClosedPipe, SolverWithSigpipeIgnoredReportsWriteError) {
 }
 
 // primesplit -generate | head -c1: the instance is written at the end in one
-// piece, so the program may finish before the reader goes or die by SIGPIPE.
+// piece, so the program may finish before the reader goes or die by SIGPIPE
+// (on Windows: fail to write).
 TEST(ClosedPipe, GeneratorLikeHeadOneByte) {
   const RunResult result =
       run_program_into_pipe(binary, {"primesplit", "-generate"}, "", {1, false});
   ASSERT_EQ(result.out.size(), 1u);
   EXPECT_TRUE(result.out[0] >= '1' && result.out[0] <= '9') << result.out;
-  EXPECT_TRUE(is_generator_progress(result.err)) << result.err;
-  EXPECT_TRUE(result.status == 0 || result.status == 128 + SIGPIPE) << result.status;
+  if (has_sigpipe || result.status == 0) {
+    EXPECT_TRUE(is_generator_progress(result.err)) << result.err;
+    EXPECT_TRUE(result.status == 0 || result.status == 128 + SIGPIPE) << result.status;
+  } else {
+    const std::size_t progress = result.err.size() - write_error.size();
+    EXPECT_TRUE(is_generator_progress(result.err.substr(0, progress))) << result.err;
+    EXPECT_EQ(result.err.substr(progress), write_error);
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 }  // namespace

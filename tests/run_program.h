@@ -36,5 +36,6 @@ RunResult run_program_into_pipe(const std::string& path, const std::vector<std::
                                 const std::string& input, PipeReader reader);
 
 // The invocation name the program sees when started as path with argv: the
-// given one, except under memcheck, which names the program by its path.
+// given one, except under memcheck, which names the program by its path, and
+// under wine, which names it by its Windows path.
 std::string name_seen(const std::string& path, const std::vector<std::string>& argv);

@@ -7,13 +7,24 @@
 
 namespace primesplit {
 
+// Windows cannot remove a file that is open; there "D" removes it when
+// standard input next changes.
+#ifdef _WIN32
+constexpr const char* read_and_remove = "rbD";
+#else
+constexpr const char* read_and_remove = "rb";
+#endif
+
 void use_as_stdin(const std::string& text) {
   char path[] = "/tmp/primesplit-stdin-XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(fd);
-  EXPECT_NE(std::freopen(path, "rb", stdin), nullptr);
+  std::FILE* file = std::fopen(path, "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+  std::fclose(file);
+  EXPECT_NE(std::freopen(path, read_and_remove, stdin), nullptr);
   std::remove(path);
 }
 
