@@ -36,3 +36,8 @@ for arch in x86_64 arm64; do
     exit 1
   fi
 done
+# The Windows executable and zip, then its unit tests and end-to-end tests
+# under wine (the first run of wine makes its prefix in build/wine).
+cmake --workflow --preset windows-x86_64
+cmake --workflow --preset windows-x86_64-wine
+cmake --workflow --preset windows-x86_64-e2e
