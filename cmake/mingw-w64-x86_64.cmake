@@ -1,6 +1,8 @@
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 g++ (package
 # g++-mingw-w64-x86-64-posix): the same GCC 12 as the Linux build, so the
 # same warnings hold, and GoogleTest builds from Debian's sources with it.
+# The posix variant's C++ library is complete (GCC 12's win32 variant has
+# no std::thread or std::mutex); linked statically, it needs no DLL.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

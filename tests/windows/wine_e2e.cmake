@@ -1,6 +1,7 @@
 # The end-to-end tests against the Windows build's primesplit.exe, started
 # through wine.sh, and a check that it writes the same bytes as this build's
 # program on the same inputs.
+# wine.sh needs wine: without it, stop here rather than in every test.
 find_program(WINE_PROGRAM wine REQUIRED)
 set(wine ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh)
 target_compile_definitions(e2e_tests PRIVATE PRIMESPLIT_BINARY="${PRIMESPLIT_WINDOWS_EXE}"
