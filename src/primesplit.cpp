@@ -15,6 +15,12 @@
 #include <cstring>
 #include <ctime>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 #include "digits.h"
 #include "generator.h"
 #include "solver.h"
@@ -68,12 +74,30 @@ void print_help(const char* name) {
 // Only the nanoseconds: the seconds are deliberately ignored. The web page's
 // clock is too coarse for that; see page_clock_nanoseconds.
 void set_seed_time() {
-#ifdef __EMSCRIPTEN__
+#if defined(__EMSCRIPTEN__)
   std::srand(static_cast<unsigned>(page_clock_nanoseconds()));
+#elif defined(_WIN32)
+  // The system time counts 100 ns ticks.
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  const unsigned long long ticks =
+      (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  std::srand(static_cast<unsigned>(ticks % 10000000 * 100));
 #else
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::srand(static_cast<unsigned>(now.tv_nsec));
+#endif
+}
+
+// Every byte in and out as on Linux: Windows' text mode would write LF as
+// CR LF, drop the CR of CR LF and end the input at Ctrl-Z. Only a console's
+// input stays in text mode, where Enter types CR LF.
+void use_binary_streams() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  if (!_isatty(_fileno(stdin))) _setmode(_fileno(stdin), _O_BINARY);
 #endif
 }
 
@@ -112,6 +136,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  use_binary_streams();
   // Allocation is the only thing here that can throw; its failure has its
   // own message and status, and returning flushes the reports made so far.
   try {

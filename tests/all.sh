@@ -115,6 +115,11 @@ if [ "$(uname -s)" = Linux ]; then
   counted node tests/web/web_test.mjs build/release/primesplit
   check macos_cross_build x86_64
   check macos_cross_build arm64
+  # The Windows executable and zip, then its unit tests and end-to-end tests
+  # under wine (the first run of wine makes its prefix in build/wine).
+  check cmake --workflow --preset windows-x86_64
+  tests windows-x86_64-wine
+  tests windows-x86_64-e2e
 fi
 
 echo "$passed passed, $failed failed"

@@ -22,6 +22,20 @@ const std::string closed_output = "Error: Cannot write to standard output: Bad f
 const std::string broken_pipe = "Error: Cannot write to standard output: Broken pipe\n";
 const std::string allocation_error = "ERROR: Cannot allocate malloc() memory!\n";
 
+// Windows has no SIGPIPE: a write to a pipe without a reader fails, and the
+// program reports it as any failed write, with the C library's reason for
+// it. Its C library also writes to a device such as /dev/full unbuffered,
+// so there the first report already fails.
+#ifdef PRIMESPLIT_WINDOWS_PROGRAM
+constexpr bool has_sigpipe = false;
+constexpr bool device_output_buffered = false;
+const std::string reader_gone = "Error: Cannot write to standard output: Invalid argument\n";
+#else
+constexpr bool has_sigpipe = true;
+constexpr bool device_output_buffered = true;
+const std::string reader_gone = broken_pipe;
+#endif
+
 std::string header(const std::string& number) {
   return "Prvociselny rozklad cisla " + number + " je:\n";
 }
@@ -103,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyLine", "\n0\n", "", input_error, 100},
         Case{"LetterAfterDigits", "12\n12a\n0\n", report("12", "2^2 x 3"), input_error, 100},
         Case{"CarriageReturn", "12\r\n0\n", "", input_error, 100},
+        Case{"CarriageReturnOnTerminator", "12\n0\r\n", report("12", "2^2 x 3"), input_error, 100},
+        Case{"CarriageReturnOnlyOnTerminator", "0\r\n", "", input_error, 100},
         Case{"LeadingSpace", " 12\n0\n", "", input_error, 100},
         Case{"Signs", "-5\n", "", input_error, 100}, Case{"PlusSign", "+5\n", "", input_error, 100},
         Case{"TerminatorWithoutNewline", "12\n0", report("12", "2^2 x 3"), input_error, 100},
@@ -122,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"FormFeed", "12\f\n0\n", "", input_error, 100},
                     Case{"TrailingTab", "12\t\n0\n", "", input_error, 100},
                     Case{"LoneCarriageReturn", "12\r0\n", "", input_error, 100},
+                    // Ctrl-Z, which would end a Windows text stream.
+                    Case{"CtrlZLine", "12\n\x1a\n0\n", report("12", "2^2 x 3"), input_error, 100},
                     Case{"FullwidthDigits", "\uFF11\uFF12\n0\n", "", input_error, 100},
                     Case{"ArabicIndicDigits", "\u0661\u0662\n0\n", "", input_error, 100},
                     Case{"FullwidthDigitAfterAscii", "12\uFF13\n0\n", "", input_error, 100},
@@ -235,10 +253,18 @@ TEST_F(FailedWrite, SolverOutputToFullDisk) {
   EXPECT_EQ(result.status, 1);
 }
 
-TEST_F(FailedWrite, InputErrorKeepsItsStatus) {
+// Whichever failure comes first decides. Buffered, the report of 12 is
+// still waiting when the missing zero line is found, so the input error
+// comes first and keeps its status; unbuffered, the write fails first.
+TEST_F(FailedWrite, FirstFailureDecides) {
   const RunResult result = run_program(binary, {"primesplit"}, "12\n", "/dev/full");
-  EXPECT_EQ(result.err, input_error + full_disk);
-  EXPECT_EQ(result.status, 100);
+  if (device_output_buffered) {
+    EXPECT_EQ(result.err, input_error + full_disk);
+    EXPECT_EQ(result.status, 100);
+  } else {
+    EXPECT_EQ(result.err, full_disk);
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 TEST_F(FailedWrite, NothingWrittenIsSuccess) {
@@ -338,36 +364,52 @@ std::string many_ones() {
 
 // A reader that stops early ends the program as it ends any filter: killed
 // by SIGPIPE at the next write, with nothing on standard error.
+void expect_ended_by_closed_pipe(const RunResult& result) {
+  if (has_sigpipe) {
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 128 + SIGPIPE);
+  } else {
+    EXPECT_EQ(result.err, reader_gone);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
 TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderStops) {
   const RunResult result = run_program_into_pipe(binary, {"primesplit"}, many_ones(), {1, false});
   EXPECT_EQ(result.out, "P");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  expect_ended_by_closed_pipe(result);
 }
 
 TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderGone) {
   const RunResult result = run_program_into_pipe(binary, {"primesplit"}, "12\n0\n", {0, false});
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  expect_ended_by_closed_pipe(result);
 }
 
 // Where SIGPIPE is ignored the write fails instead, and that is a failure.
 TEST(ClosedPipe, SolverWithSigpipeIgnoredReportsWriteError) {
   const RunResult result = run_program_into_pipe(binary, {"primesplit"}, many_ones(), {1, true});
   EXPECT_EQ(result.out, "P");
-  EXPECT_EQ(result.err, broken_pipe);
+  EXPECT_EQ(result.err, reader_gone);
   EXPECT_EQ(result.status, 1);
 }
 
 // primesplit -generate | head -c1: the instance is written at the end in one
-// piece, so the program may finish before the reader goes or die by SIGPIPE.
+// piece, so the program may finish before the reader goes or die by SIGPIPE
+// (on Windows: fail to write).
 TEST(ClosedPipe, GeneratorLikeHeadOneByte) {
   const RunResult result =
       run_program_into_pipe(binary, {"primesplit", "-generate"}, "", {1, false});
   ASSERT_EQ(result.out.size(), 1u);
   EXPECT_TRUE(result.out[0] >= '1' && result.out[0] <= '9') << result.out;
-  EXPECT_TRUE(is_generator_progress(result.err)) << result.err;
-  EXPECT_TRUE(result.status == 0 || result.status == 128 + SIGPIPE) << result.status;
+  if (has_sigpipe || result.status == 0) {
+    EXPECT_TRUE(is_generator_progress(result.err)) << result.err;
+    EXPECT_TRUE(result.status == 0 || result.status == 128 + SIGPIPE) << result.status;
+  } else {
+    // The generator stops at the first number that could not be written.
+    EXPECT_TRUE(result.err.starts_with("Generate a random instance for HW2b\n")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(reader_gone)) << result.err;
+    EXPECT_EQ(result.status, 1);
+  }
 }
 
 // Under a real address-space limit any allocation can fail: the C
@@ -376,7 +418,7 @@ TEST(ClosedPipe, GeneratorLikeHeadOneByte) {
 // succeeds or ends with the allocation error and status 255, keeping the
 // reports made before it; none crashes or aborts.
 TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
-  if (under_memcheck()) GTEST_SKIP() << "valgrind needs an unlimited address space";
+  if (under_wrapper()) GTEST_SKIP() << "valgrind and wine need an unlimited address space";
   const auto run_limited = [](std::size_t limit, const std::string& input) {
     return run_program_with_memory_limit(binary, {"primesplit"}, input, limit);
   };

@@ -60,7 +60,17 @@ constexpr const char* memcheck_logs = "";
 // place of a closed standard output.
 constexpr int memcheck_log_fd = 9;
 
-const char* executable(const std::string& path) { return memcheck ? memcheck : path.c_str(); }
+// A launcher that the build starts the program with, such as wine for a
+// Windows executable; it, too, names the program by its path.
+#ifdef PRIMESPLIT_LAUNCHER
+constexpr const char* launcher = PRIMESPLIT_LAUNCHER;
+#else
+constexpr const char* launcher = nullptr;
+#endif
+
+const char* executable(const std::string& path) {
+  return memcheck ? memcheck : launcher ? launcher : path.c_str();
+}
 
 // Each run leaves a log of its own, which the memcheck run reads at the end
 // to make sure that valgrind really ran.
@@ -74,6 +84,11 @@ void open_memcheck_log() {
 
 std::vector<std::string> command_line(const std::string& path,
                                       const std::vector<std::string>& argv) {
+  if (launcher) {
+    std::vector<std::string> line = {launcher, path};
+    if (argv.size() > 1) line.insert(line.end(), argv.begin() + 1, argv.end());
+    return line;
+  }
   if (!memcheck) return argv;
   // 99 is no status of the program's own.
   std::vector<std::string> line = {memcheck,
@@ -195,9 +210,15 @@ RunResult run_program_into_pipe(const std::string& path, const std::vector<std::
   return result;
 }
 
-bool under_memcheck() { return memcheck != nullptr; }
+bool under_wrapper() { return memcheck != nullptr || launcher != nullptr; }
 
 std::string name_seen(const std::string& path, const std::vector<std::string>& argv) {
   if (memcheck) return path;
+  // Wine shows the Unix root as drive Z:.
+  if (launcher) {
+    std::string name = "Z:" + path;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+  }
   return argv.empty() ? "" : argv[0];
 }

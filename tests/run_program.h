@@ -41,9 +41,11 @@ struct PipeReader {
 RunResult run_program_into_pipe(const std::string& path, const std::vector<std::string>& argv,
                                 const std::string& input, PipeReader reader);
 
-// Whether the runner starts the program under valgrind memcheck.
-bool under_memcheck();
+// Whether the runner starts the program through another program: valgrind
+// memcheck, or a launcher such as wine.
+bool under_wrapper();
 
 // The invocation name the program sees when started as path with argv: the
-// given one, except under memcheck, which names the program by its path.
+// given one, except under memcheck, which names the program by its path, and
+// under wine, which names it by its Windows path.
 std::string name_seen(const std::string& path, const std::vector<std::string>& argv);

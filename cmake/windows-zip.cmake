@@ -1,0 +1,10 @@
+# The Windows package: a zip of primesplit.exe, primesplit-generate.exe and
+# a README, all in one folder. The generator is a copy, not a link, because
+# making symbolic links on Windows needs privileges that students lack.
+install(TARGETS primesplit RUNTIME DESTINATION .)
+install(PROGRAMS $<TARGET_FILE:primesplit> DESTINATION . RENAME primesplit-generate.exe)
+install(FILES docs/README-windows.txt DESTINATION . RENAME README.txt)
+
+set(CPACK_PACKAGE_FILE_NAME primesplit-${PROJECT_VERSION}-windows-x86_64)
+set(CPACK_GENERATOR ZIP)
+include(CPack)
