@@ -33,6 +33,14 @@ void draw_candidate(char* candidate) {
   for (int i = 1; i <= extra_digits; ++i) candidate[i] = static_cast<char>('0' + std::rand() % 10);
 }
 
+// The same verdict as test(candidate) == 0 for a drawn candidate, which is
+// always a valid non-zero digit string, but with the early abort that test
+// must not take: test reports which way a number failed.
+bool accepted(const char* candidate, int* digits) {
+  parse(candidate, digits);
+  return is_smooth(digits);
+}
+
 void show_progress(const char* text) {
   std::fputs(text, stderr);
   std::fflush(stderr);
@@ -44,11 +52,12 @@ void generate_optional() {
   const int last = std::rand() % 5;
   std::fprintf(stderr, "Generate %d possibly large %s", last + 1, last != 0 ? "numbers" : "number");
   char candidate[candidate_size];
+  DigitBuffer digits = allocate_digits();
   for (int i = 0; i <= last; ++i) {
     do {
       draw_candidate(candidate);
       show_progress(".");
-    } while (test(candidate) != 0);
+    } while (!accepted(candidate, digits.get()));
     std::printf("%s\n", candidate);
     std::fprintf(stderr, "%d", i + 1);
     std::fflush(stderr);

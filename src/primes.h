@@ -2,6 +2,8 @@
 // Eratosthenes into arrays the caller owns.
 #pragma once
 
+#include <cstdint>
+
 namespace primesplit {
 
 // One flag per integer 0 to 999999.
@@ -16,5 +18,11 @@ constexpr int prime_capacity = 80000;
 // automatic storage, a caller that wants the table for the whole process
 // may keep them static.
 int fill_primes(int* sieve, int* primes);
+
+// Fills primes (at least 78498 entries) with the same table from a sieve of
+// odd numbers, one bit each, that lives on the stack only during the call:
+// 62.5 KB instead of 4 MB, so it is quick to build and to touch. Returns
+// 78498.
+int fill_primes_compact(std::int32_t* primes);
 
 }  // namespace primesplit

@@ -6,30 +6,57 @@
 //    it) can no longer divide.
 // 2. The number n is held in binary, as 28-bit limbs n = sum L_i 2^(28 i),
 //    at most 12 of them since 10^100 < 2^336.
-// 3. A remainder needs no integer division. With c_i = 2^(28 i) mod p
-//    precomputed, S = sum L_i c_i is congruent to n mod p. Each term is
-//    below 2^28 * 2^20 = 2^48 and S < 12 * 2^48 < 2^52, so S, like every
-//    partial sum, is an integer that a double holds exactly.
+// 3. A remainder needs no integer division. With c_i congruent to 2^(28 i)
+//    mod p and |c_i| <= (p + 1) / 2 < 2^19 (balanced residues, see 7),
+//    S = sum L_i c_i is congruent to n mod p. Each term has magnitude below
+//    2^28 * 2^19 = 2^47 and |S| < 12 * 2^47 < 2^51, so S, like every partial
+//    sum, is an integer that a double holds exactly.
 // 4. p | S is decided in doubles too: q = S * (1/p) rounded to the nearest
-//    integer, r = S - q p. Every step of r is exact (q p <= S + p < 2^53),
-//    so r == 0 exactly when S is a multiple of p, whatever q the rounding
-//    gave. Doubles vectorise on every target, and the c_i (below 2^20) are
-//    stored as floats, which hold them exactly in half the memory.
+//    integer, r = S - q p. Every step of r is exact (|q p| <= |S| + p <
+//    2^52), so r == 0 exactly when S is a multiple of p, whatever q the
+//    rounding gave. The rounding adds and removes 1.5 * 2^52, which rounds
+//    any value of magnitude below 2^51 to an integer. If the compiler fuses
+//    a multiply and an add, the sums stay exact and q only gets nearer;
+//    nothing above depends on which q it is. The c_i are stored as floats,
+//    which hold them exactly in half the memory of doubles.
 // 5. The sums S are computed for a group of 16 primes at once, limb by limb,
 //    in vector registers: their multiply-adds are independent, so the
 //    vector unit overlaps them instead of waiting for each one's result.
+//    There is one kernel per limb count, so that the limbs stay in
+//    registers across all groups and every table entry is loaded once per
+//    group; a short number reads only its few rows of the table.
 // 6. At the start of each block, if n < p^2 for the next prime p, then n is 1
 //    or a prime: below 1000000 the plain loop would divide it out when j
 //    reached n, so it is recorded as the last factor; above, nothing can
 //    divide any more.
+// 7. The table is built in a millisecond, so that a process that needs it
+//    barely notices. The primes come from a bit sieve of the odd numbers
+//    (62.5 KB). The powers are computed 16 primes at a time in the same
+//    vector registers: c_1 = 2^28 reduced mod p, c_{i+1} = c_i c_1 reduced
+//    mod p, where reducing x (|x| < 2^41, exact) is x - round(x / p) p as
+//    in 4, which leaves |x mod p| <= (p + 1) / 2: the rounded quotient is
+//    within 1/2 + 2^-40 of x / p. On Linux the table is offered huge pages,
+//    so that its first touch costs a few page faults instead of a thousand.
+// 8. The generator only needs to know whether n is 999983-smooth, and can
+//    stop as soon as it cannot be (see exceeds_smooth_bound).
 // Divisions themselves are rare (a few dozen per number) and stay plain, on
 // 32-bit limbs.
 #include "trial_division.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstring>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "digits.h"
 #include "primes.h"
@@ -38,54 +65,318 @@ namespace primesplit {
 namespace {
 
 constexpr int prime_count = 78498;  // primes below 1000000
-constexpr int max_limbs = 11;       // 32-bit limbs: 10^100 < 2^352
+constexpr int largest_prime = 999983;
+constexpr int max_limbs = 11;       // 32-bit limbs: 10^100 < 999983^17 < 2^352
 constexpr int max_scan_limbs = 12;  // 28-bit limbs: 10^100 < 2^336
 constexpr int scan_bits = 28;
+// Limbs per chunk (see 5), and the power rows that chunks of that size read.
+constexpr int chunk_limbs = 6;
+constexpr int power_rows = max_scan_limbs <= chunk_limbs ? max_scan_limbs - 1 : chunk_limbs;
 constexpr int block_size = 256;  // primes between two checks of n < p^2
 constexpr int group_size = 16;
 // A group that starts near the end reads past it; its extra results are
-// ignored.
-constexpr int padded_count = prime_count + group_size;
+// ignored. Rounded up to whole groups so that the table build needs no tail.
+constexpr int padded_count = (prime_count + 2 * group_size - 1) / group_size * group_size;
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+#define PRIMESPLIT_TABLE_ALIGNMENT alignas(huge_page)
+#else
+#define PRIMESPLIT_TABLE_ALIGNMENT
+#endif
+
+// Ordered by how soon a number needs it: a short number reads the primes,
+// the reciprocals and the first rows only.
 struct DivisorTable {
-  std::int32_t prime[std::max(prime_capacity, padded_count)];
+  std::int32_t prime[padded_count];
   double reciprocal[padded_count];
-  // power[i - 1][k] = 2^(28 i) mod prime[k] for i = 1 to 11 (limb 0 has
-  // weight 1). Limb-major, so that a short number reads few rows.
-  float power[max_scan_limbs - 1][padded_count];
+  // power[i - 1][k] is congruent to 2^(28 i) mod prime[k], for i = 1 to
+  // chunk_limbs (limb 0 has weight 1). Limb-major, so that a short number
+  // reads few rows.
+  float power[power_rows][padded_count];
 };
 
-DivisorTable table;
+PRIMESPLIT_TABLE_ALIGNMENT DivisorTable table;
 
-// x mod prime[k] for x < 2^41 without a hardware division, which would
-// cost most of the time of building the table: x is exact as a double, and
-// the quotient estimated with the reciprocal is off by at most one.
-std::int64_t reduce(std::int64_t x, int k) {
-  const std::int64_t p = table.prime[k];
-  const std::int64_t r =
-      x - static_cast<std::int64_t>(static_cast<double>(x) * table.reciprocal[k]) * p;
-  return r < 0 ? r + p : r >= p ? r - p : r;
+// Vectors of doubles, two lanes (SSE2, NEON, WebAssembly SIMD) or four
+// (AVX); GCC and Clang map them onto the target's vector unit, or split
+// them where there is none. They never cross a public interface, so GCC's
+// note that their calling convention depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Doubles2 = double __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+template <class Vector>
+constexpr int lanes_of = sizeof(Vector) / sizeof(double);
+
+// The table's element types as vectors of two and four lanes.
+template <class Element, int lanes>
+struct Narrow;
+template <>
+struct Narrow<float, 2> {
+  using type = float __attribute__((vector_size(8)));
+};
+template <>
+struct Narrow<float, 4> {
+  using type = float __attribute__((vector_size(16)));
+};
+template <>
+struct Narrow<std::int32_t, 2> {
+  using type = std::int32_t __attribute__((vector_size(8)));
+};
+template <>
+struct Narrow<std::int32_t, 4> {
+  using type = std::int32_t __attribute__((vector_size(16)));
+};
+template <>
+struct Narrow<double, 2> {
+  using type = Doubles2;
+};
+template <>
+struct Narrow<double, 4> {
+  using type = Doubles4;
+};
+
+// Consecutive table entries as doubles. Copied into a vector of their own
+// type first, which both compilers turn into one vector load and conversion
+// (element by element, GCC may assemble the vector one lane at a time).
+template <class Vector, class Element>
+[[gnu::always_inline]] inline Vector load_lanes(const Element* source) {
+  typename Narrow<Element, lanes_of<Vector>>::type narrow;
+  std::memcpy(&narrow, source, sizeof narrow);
+  if constexpr (lanes_of<Vector> == 2) {
+    return Vector{static_cast<double>(narrow[0]), static_cast<double>(narrow[1])};
+  } else {
+    return Vector{static_cast<double>(narrow[0]), static_cast<double>(narrow[1]),
+                  static_cast<double>(narrow[2]), static_cast<double>(narrow[3])};
+  }
 }
 
-void build_table() {
-  // The sieve is needed only here; on the heap, it is gone before the rest
-  // of the table is filled, which keeps the peak memory low.
-  fill_primes(std::vector<int>(sieve_size).data(), table.prime);
-  for (int k = prime_count; k < padded_count; ++k) table.prime[k] = table.prime[prime_count - 1];
-  for (int k = 0; k < padded_count; ++k) {
-    table.reciprocal[k] = 1.0 / table.prime[k];
-    const std::int64_t base = reduce(std::int64_t{1} << scan_bits, k);
-    std::int64_t power = 1;
-    for (int i = 0; i < max_scan_limbs - 1; ++i) {
-      power = reduce(power * base, k);
-      table.power[i][k] = static_cast<float>(power);
+template <class Vector>
+[[gnu::always_inline]] inline void store_lanes(const Vector& values, float* target) {
+  for (int t = 0; t < lanes_of<Vector>; ++t) target[t] = static_cast<float>(values[t]);
+}
+
+// x - q p for the nearest integer q to x / p (|x| < 2^51): congruent to x,
+// of magnitude at most (p + 1) / 2, and zero exactly when p | x.
+template <class Vector>
+[[gnu::always_inline]] inline Vector balanced_remainder(const Vector& x, int k) {
+  const Vector round_constant = Vector{} + 6755399441055744.0;  // 1.5 * 2^52
+  const Vector quotient =
+      (x * load_lanes<Vector>(table.reciprocal + k) + round_constant) - round_constant;
+  return x - quotient * load_lanes<Vector>(table.prime + k);
+}
+
+// 1/p for every prime, which the reductions need first.
+template <class Vector>
+[[gnu::always_inline]] inline void fill_reciprocals() {
+  constexpr int lanes = lanes_of<Vector>;
+  for (int k = 0; k < padded_count; k += lanes) {
+    const Vector reciprocal = 1.0 / load_lanes<Vector>(table.prime + k);
+    for (int t = 0; t < lanes; ++t) table.reciprocal[k + t] = reciprocal[t];
+  }
+}
+
+// Power rows first_row to last_row - 1 (row i holds the powers of limb
+// i + 1), from the rows before them, for every prime. A group's vectors
+// are independent, so their chains of reductions overlap.
+template <class Vector>
+[[gnu::always_inline]] inline void fill_rows(int first_row, int last_row) {
+  constexpr int lanes = lanes_of<Vector>;
+  constexpr int vectors = group_size / lanes;
+  for (int group = 0; group < padded_count; group += group_size) {
+    Vector base[static_cast<std::size_t>(vectors)];
+    Vector power[static_cast<std::size_t>(vectors)];
+    for (int v = 0; v < vectors; ++v) {
+      const int k = group + v * lanes;
+      base[v] = first_row == 0 ? balanced_remainder(Vector{} + double{1 << scan_bits}, k)
+                               : load_lanes<Vector>(table.power[0] + k);
+      power[v] = first_row == 0 ? base[v] : load_lanes<Vector>(table.power[first_row - 1] + k);
+      if (first_row == 0) store_lanes(base[v], table.power[0] + k);
+    }
+    for (int i = std::max(first_row, 1); i < last_row; ++i) {
+      for (int v = 0; v < vectors; ++v) {
+        power[v] = balanced_remainder(power[v] * base[v], group + v * lanes);
+        store_lanes(power[v], table.power[i] + group + v * lanes);
+      }
     }
   }
+}
+
+// Whether any lane is zero. The lanes are integers, so a product of them is
+// zero exactly when one is (it cannot underflow, and |r| < 2^20 keeps it
+// far from overflow).
+template <class Vector>
+[[gnu::always_inline]] inline bool any_zero(const Vector& values) {
+  const auto zero = values == 0;
+  bool any = false;
+  for (int t = 0; t < lanes_of<Vector>; ++t) any |= zero[t] != 0;
+  return any;
+}
+
+// n regrouped into 28-bit limbs, as doubles for the scan.
+struct ScanLimbs {
+  double limb[max_scan_limbs];
+  int size;
+};
+
+// The first k in [begin, end) whose prime divides n, where n has exactly
+// `limbs` scan limbs, or end. A group of primes at a time, their sums kept
+// in registers across all the limbs. A number of more than chunk_limbs
+// limbs is taken as two chunks, n = H 2^(28 chunk_limbs) + L: each power
+// row is loaded once and serves both chunk sums, and then n is congruent
+// to (H mod p) (2^(28 chunk_limbs) mod p) + L (Horner's rule on chunks).
+template <class Vector, int limbs>
+[[gnu::always_inline]] inline int find_divisor(const ScanLimbs& n, int begin, int end) {
+  constexpr int lanes = lanes_of<Vector>;
+  constexpr int vectors = group_size / lanes;
+  constexpr auto vector_count = static_cast<std::size_t>(vectors);
+  constexpr bool two_chunks = limbs > chunk_limbs;
+  static_assert(limbs <= 2 * chunk_limbs, "at most two chunks");
+  constexpr int low_limbs = two_chunks ? chunk_limbs : limbs;
+  for (int group = begin; group < end; group += group_size) {
+    Vector low[vector_count], high[vector_count];
+    for (int v = 0; v < vectors; ++v) {
+      low[v] = Vector{} + n.limb[0];
+      if constexpr (two_chunks) high[v] = Vector{} + n.limb[chunk_limbs];
+    }
+    for (int i = 1; i < low_limbs; ++i) {
+      const float* power = table.power[i - 1] + group;
+      for (int v = 0; v < vectors; ++v) {
+        const Vector row = load_lanes<Vector>(power + v * lanes);
+        low[v] += n.limb[i] * row;
+        if (two_chunks && chunk_limbs + i < limbs) high[v] += n.limb[chunk_limbs + i] * row;
+      }
+    }
+    if constexpr (two_chunks) {
+      const float* power = table.power[chunk_limbs - 1] + group;
+      for (int v = 0; v < vectors; ++v)
+        low[v] += balanced_remainder(high[v], group + v * lanes) *
+                  load_lanes<Vector>(power + v * lanes);
+    }
+    Vector product = Vector{} + 1.0;
+    for (int v = 0; v < vectors; ++v) {
+      low[v] = balanced_remainder(low[v], group + v * lanes);
+      product *= low[v];
+    }
+    if (!any_zero(product)) continue;
+    for (int t = 0; t < group_size && group + t < end; ++t)
+      if (low[t / lanes][t % lanes] == 0) return group + t;
+  }
+  return end;
+}
+
+using FindDivisor = int (*)(const ScanLimbs&, int, int);
+
+// Index 0 is unused: a number has at least one limb.
+struct Kernels {
+  FindDivisor find[max_scan_limbs + 1];
+  void (*fill_reciprocals)();
+  void (*fill_rows)(int, int);
+};
+
+template <int limbs>
+int find_divisor_portable(const ScanLimbs& n, int begin, int end) {
+  return find_divisor<Doubles2, limbs>(n, begin, end);
+}
+
+void fill_reciprocals_portable() { fill_reciprocals<Doubles2>(); }
+
+void fill_rows_portable(int first_row, int last_row) {
+  fill_rows<Doubles2>(first_row, last_row);
+}
+
+template <int... limbs>
+constexpr Kernels portable_kernels(std::integer_sequence<int, limbs...>) {
+  return {{nullptr, find_divisor_portable<limbs + 1>...},
+          fill_reciprocals_portable,
+          fill_rows_portable};
+}
+
+constexpr std::make_integer_sequence<int, max_scan_limbs> limb_counts;
+
+// The same code for x86-64 processors with AVX2 and FMA (nearly all made
+// since 2013), chosen at run time so that the program still runs on the
+// others: four lanes per instruction instead of two.
+#if defined(__x86_64__)
+template <int limbs>
+[[gnu::target("avx2,fma")]] int find_divisor_avx2(const ScanLimbs& n, int begin, int end) {
+  return find_divisor<Doubles4, limbs>(n, begin, end);
+}
+
+[[gnu::target("avx2,fma")]] void fill_reciprocals_avx2() { fill_reciprocals<Doubles4>(); }
+
+[[gnu::target("avx2,fma")]] void fill_rows_avx2(int first_row, int last_row) {
+  fill_rows<Doubles4>(first_row, last_row);
+}
+
+template <int... limbs>
+constexpr Kernels avx2_kernels(std::integer_sequence<int, limbs...>) {
+  return {{nullptr, find_divisor_avx2<limbs + 1>...}, fill_reciprocals_avx2, fill_rows_avx2};
+}
+
+// Asks the processor itself, since not every toolchain's runtime has
+// __builtin_cpu_supports: AVX and FMA (leaf 1), the operating system saving
+// the YMM registers on a context switch (OSXSAVE, then XCR0 bits 1 and 2),
+// and AVX2 (leaf 7).
+bool cpu_has_avx2_fma() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid(1, eax, ebx, ecx, edx);
+  const unsigned fma = 1u << 12, osxsave = 1u << 27, avx = 1u << 28;
+  if ((ecx & (fma | osxsave | avx)) != (fma | osxsave | avx)) return false;
+  unsigned xcr0 = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0 & 6u) != 6u) return false;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  return (ebx & (1u << 5)) != 0;
+}
+
+Kernels choose_kernels() {
+  return cpu_has_avx2_fma() ? avx2_kernels(limb_counts) : portable_kernels(limb_counts);
+}
+#else
+Kernels choose_kernels() { return portable_kernels(limb_counts); }
+#endif
+
+const Kernels& kernels() {
+  static const Kernels chosen = choose_kernels();
+  return chosen;
+}
+
+// Offers the table's whole huge pages to the kernel before the first touch.
+void advise_huge_pages() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Rounded inwards, in case a loader did not honour the alignment.
+  const auto start = reinterpret_cast<std::uintptr_t>(&table);
+  const std::uintptr_t first = (start + huge_page - 1) / huge_page * huge_page;
+  const std::uintptr_t last = (start + sizeof table) / huge_page * huge_page;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+// How many power rows are built; a number of L scan limbs needs L - 1.
+int rows_built = 0;
+
+void build_table() {
+  advise_huge_pages();
+  fill_primes_compact(table.prime);
+  for (int k = prime_count; k < padded_count; ++k) table.prime[k] = table.prime[prime_count - 1];
+  kernels().fill_reciprocals();
 }
 
 void ensure_table() {
   static const bool built = (build_table(), true);
   (void)built;
+}
+
+// The rows that a number of `limbs` scan limbs reads, built on first need:
+// a run of short numbers never pays for the rows of long ones.
+void ensure_rows(int limbs) {
+  const int rows = std::min(limbs - 1, power_rows);
+  if (rows <= rows_built) return;
+  kernels().fill_rows(rows_built, rows);
+  rows_built = rows;
 }
 
 // A non-negative integer in 32-bit limbs; size >= 1, and the top limb is
@@ -121,6 +412,14 @@ std::uint32_t divide_small(Limbs& n, std::uint32_t divisor) {
   return static_cast<std::uint32_t>(remainder);
 }
 
+// -1, 0 or 1 as a is below, equal to or above b.
+int compare(const Limbs& a, const Limbs& b) {
+  if (a.size != b.size) return a.size < b.size ? -1 : 1;
+  for (int i = a.size - 1; i >= 0; --i)
+    if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
+  return 0;
+}
+
 Limbs from_digits(const int* digits) {
   Limbs n{{0}, 1};
   for (int i = digit_count - 1; i >= 0; --i)
@@ -145,12 +444,6 @@ bool below_square(const Limbs& n, std::uint64_t p) {
   return (high | n.limb[0]) < p * p;
 }
 
-// n regrouped into 28-bit limbs, as doubles for the scan.
-struct ScanLimbs {
-  double limb[max_scan_limbs];
-  int size;
-};
-
 ScanLimbs to_scan_limbs(const Limbs& n) {
   ScanLimbs scan{{0}, 0};
   const int bits = 32 * (n.size - 1) + static_cast<int>(std::bit_width(n.limb[n.size - 1]));
@@ -160,100 +453,14 @@ ScanLimbs to_scan_limbs(const Limbs& n) {
       window |= std::uint64_t{n.limb[start / 32 + 1]} << (32 - start % 32);
     scan.limb[scan.size++] = static_cast<double>(window & ((1u << scan_bits) - 1));
   }
+  // 0 and 1 have no bits to scan but are still one limb.
+  if (scan.size == 0) scan.size = 1;
   return scan;
 }
 
-// Vectors of doubles, two lanes (SSE2, NEON) or four (AVX); GCC and Clang
-// map them onto the target's vector unit. They never cross a public
-// interface, so GCC's note that their calling convention depends on AVX
-// does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-using Doubles2 = double __attribute__((vector_size(16)));
-using Doubles4 = double __attribute__((vector_size(32)));
-
-template <class Vector>
-constexpr int lanes_of = sizeof(Vector) / sizeof(double);
-
-// Consecutive table entries as doubles. Written element by element, which
-// both compilers turn into one vector load and conversion.
-template <class Vector, class Element>
-[[gnu::always_inline]] inline Vector load_lanes(const Element* source) {
-  if constexpr (lanes_of<Vector> == 2) {
-    return Vector{static_cast<double>(source[0]), static_cast<double>(source[1])};
-  } else {
-    return Vector{static_cast<double>(source[0]), static_cast<double>(source[1]),
-                  static_cast<double>(source[2]), static_cast<double>(source[3])};
-  }
-}
-
-// sum - q p for the nearest integer q to sum / p: zero exactly when p | sum.
-template <class Vector>
-[[gnu::always_inline]] inline Vector remainder_estimate(const Vector& sum, int k) {
-  // Adding and removing 1.5 * 2^52 rounds a value below 2^51 to an integer.
-  const Vector round_constant = Vector{} + 6755399441055744.0;
-  const Vector quotient =
-      (sum * load_lanes<Vector>(table.reciprocal + k) + round_constant) - round_constant;
-  return sum - quotient * load_lanes<Vector>(table.prime + k);
-}
-
-template <class Vector>
-[[gnu::always_inline]] inline bool any_zero(const Vector& values) {
-  const auto zero = values == 0;
-  bool any = false;
-  for (int t = 0; t < lanes_of<Vector>; ++t) any |= zero[t] != 0;
-  return any;
-}
-
-// The first k in [begin, end) whose prime divides n, or end. A group of
-// primes at a time, their sums kept in registers across all the limbs.
-template <class Vector>
-[[gnu::always_inline]] inline int find_divisor(const ScanLimbs& n, int begin, int end) {
-  constexpr int lanes = lanes_of<Vector>;
-  constexpr int vectors = group_size / lanes;
-  for (int group = begin; group < end; group += group_size) {
-    Vector sum[static_cast<std::size_t>(vectors)];
-    for (Vector& s : sum) s = Vector{} + n.limb[0];
-    for (int i = 1; i < n.size; ++i) {
-      const double limb = n.limb[i];
-      const float* power = table.power[i - 1] + group;
-      for (int v = 0; v < vectors; ++v) sum[v] += limb * load_lanes<Vector>(power + v * lanes);
-    }
-    bool any = false;
-    for (int v = 0; v < vectors; ++v) {
-      sum[v] = remainder_estimate(sum[v], group + v * lanes);
-      any |= any_zero(sum[v]);
-    }
-    if (!any) continue;
-    for (int t = 0; t < group_size && group + t < end; ++t)
-      if (sum[t / lanes][t % lanes] == 0) return group + t;
-  }
-  return end;
-}
-
-int find_divisor_portable(const ScanLimbs& n, int begin, int end) {
-  return find_divisor<Doubles2>(n, begin, end);
-}
-
-// The same code for x86-64 processors with AVX2 and FMA (nearly all made
-// since 2013), chosen at run time so that the program still runs on the
-// others: four lanes per instruction instead of two.
-#if defined(__x86_64__) && defined(__linux__)
-[[gnu::target("avx2,fma")]] int find_divisor_avx2(const ScanLimbs& n, int begin, int end) {
-  return find_divisor<Doubles4>(n, begin, end);
-}
-
-int (*choose_find_divisor())(const ScanLimbs&, int, int) {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return find_divisor_avx2;
-  return find_divisor_portable;
-}
-#else
-int (*choose_find_divisor())(const ScanLimbs&, int, int) { return find_divisor_portable; }
-#endif
-
 int first_divisor(const ScanLimbs& n, int begin, int end) {
-  static int (*const chosen)(const ScanLimbs&, int, int) = choose_find_divisor();
-  return chosen(n, begin, end);
+  ensure_rows(n.size);
+  return kernels().find[n.size](n, begin, end);
 }
 
 // Divides p out of n, which it is known to divide, as often as it divides;
@@ -268,32 +475,99 @@ int divide_out(Limbs& n, std::uint32_t p) {
   return exponent;
 }
 
-}  // namespace
+// The generator's early abort. Once every prime below p has been divided
+// out, every prime factor of n is at least p. If n is 999983-smooth it is a
+// product of some number m of primes in [p, 999983], so p^m <= n <=
+// 999983^m. Let j be the least exponent with n <= 999983^j; then m >= j,
+// and p^j <= p^m <= n. So p^j > n proves that n has a prime factor above
+// 999983, and the candidate can be rejected. (This is the bound
+// n > 999983^floor(log n / log p): j exceeds that floor exactly when
+// p^j > n.) Both comparisons are exact, on integers in 32-bit limbs; a
+// floating-point estimate of the logarithms only decides when the exact
+// test is worth its cost, so its rounding can delay an abort but never
+// cause a wrong one.
+struct SmoothBound {
+  Limbs power[18];  // 999983^j for j = 0 to 17; 10^100 < 999983^17
+  int exponent;     // the least j with n <= 999983^j, for the current n
+};
 
-int trial_divide(int* digits, Factor* factors) {
-  ensure_table();
-  Limbs n = from_digits(digits);
+void start_bound(SmoothBound& bound) {
+  bound.power[0] = Limbs{{1}, 1};
+  for (int j = 1; j < 18; ++j) {
+    bound.power[j] = bound.power[j - 1];
+    multiply_add(bound.power[j], largest_prime, 0);
+  }
+  bound.exponent = 17;
+}
+
+// log2 of n to within far less than 2^-20: its top 64 bits and their place.
+double estimated_log2(const Limbs& n) {
+  double top = 0;
+  for (int i = n.size - 1; i >= 0 && i >= n.size - 3; --i) top = top * 4294967296.0 + n.limb[i];
+  return std::log2(top) + 32.0 * std::max(n.size - 3, 0);
+}
+
+// Keeps bound.exponent least as n shrinks, then tells whether p^j > n.
+bool exceeds_smooth_bound(SmoothBound& bound, const Limbs& n, std::uint32_t p) {
+  while (bound.exponent > 0 && compare(n, bound.power[bound.exponent - 1]) <= 0) --bound.exponent;
+  const int j = bound.exponent;
+  if (static_cast<double>(j) * std::log2(static_cast<double>(p)) < estimated_log2(n) - 1e-6)
+    return false;
+  Limbs power{{1}, 1};
+  for (int i = 0; i < j; ++i) multiply_add(power, p, 0);
+  return compare(power, n) > 0;
+}
+
+// Divides every table prime out of n as the plain loop would, recording
+// each; returns how many. With a bound, stops as soon as the bound shows
+// that n is not 999983-smooth, and sets *hopeless.
+int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound, bool* hopeless) {
   ScanLimbs scan = to_scan_limbs(n);
   int found = 0;
   for (int k = 0; k < prime_count;) {
-    if (below_square(n, static_cast<std::uint64_t>(table.prime[k]))) {
+    const auto p = static_cast<std::uint32_t>(table.prime[k]);
+    if (below_square(n, p)) {
       if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < 1000000) {
         factors[found++] = {static_cast<int>(n.limb[0]), 1};
         n.limb[0] = 1;
       }
       break;
     }
+    if (bound != nullptr && exceeds_smooth_bound(*bound, n, p)) {
+      *hopeless = true;
+      break;
+    }
     const int end = std::min(k + block_size, prime_count);
     k = first_divisor(scan, k, end);
     if (k == end) continue;
-    const int p = table.prime[k];
-    factors[found++] = {p, divide_out(n, static_cast<std::uint32_t>(p))};
+    factors[found++] = {table.prime[k], divide_out(n, static_cast<std::uint32_t>(table.prime[k]))};
     scan = to_scan_limbs(n);
     ++k;
   }
+  return found;
+}
+
+}  // namespace
+
+int trial_divide(int* digits, Factor* factors) {
+  ensure_table();
+  Limbs n = from_digits(digits);
+  const int found = divide_table_primes(n, factors, nullptr, nullptr);
   // Nothing divided: the plain loop never touches the typed digits.
   if (found > 0) to_digits(n, digits, digit_count);
   return found;
+}
+
+bool is_smooth(const int* digits) {
+  ensure_table();
+  Limbs n = from_digits(digits);
+  SmoothBound bound;
+  start_bound(bound);
+  Factor factors[max_factors];
+  bool hopeless = false;
+  divide_table_primes(n, factors, &bound, &hopeless);
+  // What is left is 1 or has only prime factors above 999983.
+  return !hopeless && n.size == 1 && n.limb[0] <= 1;
 }
 
 }  // namespace primesplit
