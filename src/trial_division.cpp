@@ -96,7 +96,20 @@ struct DivisorTable {
   float power[power_rows][padded_count];
 };
 
-PRIMESPLIT_TABLE_ALIGNMENT DivisorTable table;
+// On Linux the table fills whole huge pages: a tail in pages of 4 KB would
+// cost a page fault per 4 KB on its first touch, and a TLB miss on many
+// later ones.
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::size_t table_bytes = (sizeof(DivisorTable) + huge_page - 1) / huge_page * huge_page;
+#else
+constexpr std::size_t table_bytes = sizeof(DivisorTable);
+#endif
+
+struct PaddedTable : DivisorTable {
+  unsigned char padding[table_bytes - sizeof(DivisorTable) + 1];
+};
+
+PRIMESPLIT_TABLE_ALIGNMENT PaddedTable table;
 
 // Vectors of doubles, two lanes (SSE2, NEON, WebAssembly SIMD) or four
 // (AVX); GCC and Clang map them onto the target's vector unit, or split
@@ -172,7 +185,8 @@ template <class Vector>
 [[gnu::always_inline]] inline void fill_reciprocals() {
   constexpr int lanes = lanes_of<Vector>;
   for (int k = 0; k < padded_count; k += lanes) {
-    const Vector reciprocal = 1.0 / load_lanes<Vector>(table.prime + k);
+    const Vector prime = load_lanes<Vector>(table.prime + k);
+    const Vector reciprocal = 1.0 / prime;
     for (int t = 0; t < lanes; ++t) table.reciprocal[k + t] = reciprocal[t];
   }
 }
@@ -299,14 +313,16 @@ constexpr std::make_integer_sequence<int, max_scan_limbs> limb_counts;
 // since 2013), chosen at run time so that the program still runs on the
 // others: four lanes per instruction instead of two.
 #if defined(__x86_64__)
+#define PRIMESPLIT_AVX2 gnu::target("avx2,fma")
+
 template <int limbs>
-[[gnu::target("avx2,fma")]] int find_divisor_avx2(const ScanLimbs& n, int begin, int end) {
+[[PRIMESPLIT_AVX2]] int find_divisor_avx2(const ScanLimbs& n, int begin, int end) {
   return find_divisor<Doubles4, limbs>(n, begin, end);
 }
 
-[[gnu::target("avx2,fma")]] void fill_reciprocals_avx2() { fill_reciprocals<Doubles4>(); }
+[[PRIMESPLIT_AVX2]] void fill_reciprocals_avx2() { fill_reciprocals<Doubles4>(); }
 
-[[gnu::target("avx2,fma")]] void fill_rows_avx2(int first_row, int last_row) {
+[[PRIMESPLIT_AVX2]] void fill_rows_avx2(int first_row, int last_row) {
   fill_rows<Doubles4>(first_row, last_row);
 }
 
@@ -444,7 +460,12 @@ bool below_square(const Limbs& n, std::uint64_t p) {
   return (high | n.limb[0]) < p * p;
 }
 
+// Below 2^51, n itself is the sum S of 3 and 4, and needs no rows at all.
 ScanLimbs to_scan_limbs(const Limbs& n) {
+  if (n.size <= 2) {
+    const std::uint64_t value = std::uint64_t{n.size == 2 ? n.limb[1] : 0} << 32 | n.limb[0];
+    if (value < std::uint64_t{1} << 51) return ScanLimbs{{static_cast<double>(value)}, 1};
+  }
   ScanLimbs scan{{0}, 0};
   const int bits = 32 * (n.size - 1) + static_cast<int>(std::bit_width(n.limb[n.size - 1]));
   for (int start = 0; start < bits; start += scan_bits) {
@@ -453,8 +474,6 @@ ScanLimbs to_scan_limbs(const Limbs& n) {
       window |= std::uint64_t{n.limb[start / 32 + 1]} << (32 - start % 32);
     scan.limb[scan.size++] = static_cast<double>(window & ((1u << scan_bits) - 1));
   }
-  // 0 and 1 have no bits to scan but are still one limb.
-  if (scan.size == 0) scan.size = 1;
   return scan;
 }
 
@@ -489,6 +508,10 @@ int divide_out(Limbs& n, std::uint32_t p) {
 struct SmoothBound {
   Limbs power[18];  // 999983^j for j = 0 to 17; 10^100 < 999983^17
   int exponent;     // the least j with n <= 999983^j, for the current n
+  // Primes below it have p^j < n for sure (an estimate of n^(1/j), made a
+  // little smaller); recomputed whenever n has changed.
+  double threshold;
+  bool stale;
 };
 
 void start_bound(SmoothBound& bound) {
@@ -498,9 +521,10 @@ void start_bound(SmoothBound& bound) {
     multiply_add(bound.power[j], largest_prime, 0);
   }
   bound.exponent = 17;
+  bound.stale = true;
 }
 
-// log2 of n to within far less than 2^-20: its top 64 bits and their place.
+// log2 of n to within far less than 2^-20: its top 96 bits and their place.
 double estimated_log2(const Limbs& n) {
   double top = 0;
   for (int i = n.size - 1; i >= 0 && i >= n.size - 3; --i) top = top * 4294967296.0 + n.limb[i];
@@ -509,12 +533,17 @@ double estimated_log2(const Limbs& n) {
 
 // Keeps bound.exponent least as n shrinks, then tells whether p^j > n.
 bool exceeds_smooth_bound(SmoothBound& bound, const Limbs& n, std::uint32_t p) {
-  while (bound.exponent > 0 && compare(n, bound.power[bound.exponent - 1]) <= 0) --bound.exponent;
-  const int j = bound.exponent;
-  if (static_cast<double>(j) * std::log2(static_cast<double>(p)) < estimated_log2(n) - 1e-6)
-    return false;
+  if (bound.stale) {
+    while (bound.exponent > 0 && compare(n, bound.power[bound.exponent - 1]) <= 0)
+      --bound.exponent;
+    bound.threshold = bound.exponent == 0
+                          ? 0
+                          : std::exp2(estimated_log2(n) / bound.exponent) * (1 - 1.0 / (1 << 20));
+    bound.stale = false;
+  }
+  if (static_cast<double>(p) < bound.threshold) return false;
   Limbs power{{1}, 1};
-  for (int i = 0; i < j; ++i) multiply_add(power, p, 0);
+  for (int i = 0; i < bound.exponent; ++i) multiply_add(power, p, 0);
   return compare(power, n) > 0;
 }
 
@@ -542,6 +571,7 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound, bool* hop
     if (k == end) continue;
     factors[found++] = {table.prime[k], divide_out(n, static_cast<std::uint32_t>(table.prime[k]))};
     scan = to_scan_limbs(n);
+    if (bound != nullptr) bound->stale = true;
     ++k;
   }
   return found;
