@@ -122,8 +122,8 @@ void bench_setup() {
   std::printf("  input 0 (no table)       %8.3f ms\n", base * 1e3);
   std::printf("  input 2, 0               %8.3f ms: set-up %.3f ms\n", median(small) * 1e3,
               (median(small) - base) * 1e3);
-  std::printf("  one 100-digit line, 0    %8.3f ms: set-up and scan %.3f ms\n",
-              median(full) * 1e3, (median(full) - base) * 1e3);
+  std::printf("  one 100-digit line, 0    %8.3f ms: set-up and scan %.3f ms\n", median(full) * 1e3,
+              (median(full) - base) * 1e3);
   record("setup_ms", (median(small) - base) * 1e3);
   record("setup_long_line_ms", (median(full) - base) * 1e3);
 }
@@ -149,7 +149,8 @@ double plain_seconds_per_number(const std::vector<std::string>& numbers) {
   std::vector<double> times;
   for (std::size_t i = 0; i < plain_numbers && i < numbers.size(); ++i) {
     int plain[primesplit::digit_capacity], fast[primesplit::digit_capacity];
-    primesplit::Factor plain_factors[primesplit::max_factors], fast_factors[primesplit::max_factors];
+    primesplit::Factor plain_factors[primesplit::max_factors],
+        fast_factors[primesplit::max_factors];
     primesplit::parse(numbers[i].c_str(), fast);
     const int fast_found = primesplit::trial_divide(fast, fast_factors);
     const int fast_count = primesplit::digit_count;
@@ -195,8 +196,8 @@ SolverFigures bench_solver(const char* title, const std::string& key,
               result.primesplit / count * 1e6);
   record(key + "_ms", result.primesplit * 1e3);
   if (factor != nullptr) {
-    std::printf("  GNU factor         %8.2f ms: primesplit %.2f times faster\n", result.factor * 1e3,
-                result.factor / result.primesplit);
+    std::printf("  GNU factor         %8.2f ms: primesplit %.2f times faster\n",
+                result.factor * 1e3, result.factor / result.primesplit);
     record(key + "_factor_ms", result.factor * 1e3);
     record(key + "_vs_factor", result.factor / result.primesplit);
   } else if (with_factor) {
@@ -229,7 +230,9 @@ GeneratorRun run_generator(unsigned seed) {
           Instance{result.out, err}};
 }
 
-bool same_instance(const Instance& a, const Instance& b) { return a.out == b.out && a.err == b.err; }
+bool same_instance(const Instance& a, const Instance& b) {
+  return a.out == b.out && a.err == b.err;
+}
 
 void bench_generator(int seed_count) {
   std::printf("\nGenerator: whole processes on seeds 1 to %d\n", seed_count);
@@ -314,8 +317,8 @@ void print_targets() {
   for (const Target& target : targets) {
     const double value = figure(target.name);
     const bool met = target.at_least ? value >= target.bound : value <= target.bound;
-    std::printf("  %-42s %10.2f %2s %7.2f  %-7s", target.label, value, target.at_least ? ">=" : "<=",
-                target.bound, met ? "met" : "MISSED");
+    std::printf("  %-42s %10.2f %2s %7.2f  %-7s", target.label, value,
+                target.at_least ? ">=" : "<=", target.bound, met ? "met" : "MISSED");
     if (previous.count(target.name) != 0) std::printf("  %10.2f", previous[target.name]);
     std::printf("\n");
   }

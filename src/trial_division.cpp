@@ -49,6 +49,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__linux__)
@@ -157,7 +158,9 @@ template <class Vector, class Element>
 [[gnu::always_inline]] inline Vector load_lanes(const Element* source) {
   typename Narrow<Element, lanes_of<Vector>>::type narrow;
   std::memcpy(&narrow, source, sizeof narrow);
-  if constexpr (lanes_of<Vector> == 2) {
+  if constexpr (std::is_same_v<Element, double>) {
+    return narrow;
+  } else if constexpr (lanes_of<Vector> == 2) {
     return Vector{static_cast<double>(narrow[0]), static_cast<double>(narrow[1])};
   } else {
     return Vector{static_cast<double>(narrow[0]), static_cast<double>(narrow[1]),
@@ -265,8 +268,8 @@ template <class Vector, int limbs>
     if constexpr (two_chunks) {
       const float* power = table.power[chunk_limbs - 1] + group;
       for (int v = 0; v < vectors; ++v)
-        low[v] += balanced_remainder(high[v], group + v * lanes) *
-                  load_lanes<Vector>(power + v * lanes);
+        low[v] +=
+            balanced_remainder(high[v], group + v * lanes) * load_lanes<Vector>(power + v * lanes);
     }
     Vector product = Vector{} + 1.0;
     for (int v = 0; v < vectors; ++v) {
@@ -296,9 +299,7 @@ int find_divisor_portable(const ScanLimbs& n, int begin, int end) {
 
 void fill_reciprocals_portable() { fill_reciprocals<Doubles2>(); }
 
-void fill_rows_portable(int first_row, int last_row) {
-  fill_rows<Doubles2>(first_row, last_row);
-}
+void fill_rows_portable(int first_row, int last_row) { fill_rows<Doubles2>(first_row, last_row); }
 
 template <int... limbs>
 constexpr Kernels portable_kernels(std::integer_sequence<int, limbs...>) {
@@ -355,10 +356,9 @@ Kernels choose_kernels() {
 Kernels choose_kernels() { return portable_kernels(limb_counts); }
 #endif
 
-const Kernels& kernels() {
-  static const Kernels chosen = choose_kernels();
-  return chosen;
-}
+Kernels chosen_kernels = choose_kernels();
+
+const Kernels& kernels() { return chosen_kernels; }
 
 // Offers the table's whole huge pages to the kernel before the first touch.
 void advise_huge_pages() {
@@ -534,8 +534,7 @@ double estimated_log2(const Limbs& n) {
 // Keeps bound.exponent least as n shrinks, then tells whether p^j > n.
 bool exceeds_smooth_bound(SmoothBound& bound, const Limbs& n, std::uint32_t p) {
   if (bound.stale) {
-    while (bound.exponent > 0 && compare(n, bound.power[bound.exponent - 1]) <= 0)
-      --bound.exponent;
+    while (bound.exponent > 0 && compare(n, bound.power[bound.exponent - 1]) <= 0) --bound.exponent;
     bound.threshold = bound.exponent == 0
                           ? 0
                           : std::exp2(estimated_log2(n) / bound.exponent) * (1 - 1.0 / (1 << 20));
@@ -587,6 +586,8 @@ int trial_divide(int* digits, Factor* factors) {
   if (found > 0) to_digits(n, digits, digit_count);
   return found;
 }
+
+void use_portable_path() { chosen_kernels = portable_kernels(limb_counts); }
 
 bool is_smooth(const int* digits) {
   ensure_table();

@@ -25,4 +25,8 @@ int trial_divide(int* digits, Factor* factors);
 // Leaves the buffer as it is, and stops as soon as the answer is no.
 bool is_smooth(const int* digits);
 
+// From now on takes the two-lane path that processors without AVX2 take,
+// so that the tests can compare it too. Both paths build the same table.
+void use_portable_path();
+
 }  // namespace primesplit
