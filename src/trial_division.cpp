@@ -1,44 +1,56 @@
 // Fast trial division with the same outcome as trying every j from 2 to
-// 999999 on the decimal digits.
+// 999999 on the decimal digits. Doubles are IEEE binary64 rounded to
+// nearest, as on every target built (SSE2 or AVX, NEON, WebAssembly).
 //
 // 1. Only primes are tried. By the time j is tried, every prime below j has
 //    been divided out, so a composite j (whose prime factors are all below
 //    it) can no longer divide.
 // 2. The number n is held in binary, as 28-bit limbs n = sum L_i 2^(28 i),
-//    at most 12 of them since 10^100 < 2^336.
+//    at most 12 of them since 10^100 < 2^336. Below 2^51, n is one "limb"
+//    holding all of n.
 // 3. A remainder needs no integer division. With c_i congruent to 2^(28 i)
-//    mod p and |c_i| <= (p + 1) / 2 < 2^19 (balanced residues, see 7),
-//    S = sum L_i c_i is congruent to n mod p. Each term has magnitude below
-//    2^28 * 2^19 = 2^47 and |S| < 12 * 2^47 < 2^51, so S, like every partial
-//    sum, is an integer that a double holds exactly.
-// 4. p | S is decided in doubles too: q = S * (1/p) rounded to the nearest
-//    integer, r = S - q p. Every step of r is exact (|q p| <= |S| + p <
-//    2^52), so r == 0 exactly when S is a multiple of p, whatever q the
-//    rounding gave. The rounding adds and removes 1.5 * 2^52, which rounds
-//    any value of magnitude below 2^51 to an integer. If the compiler fuses
-//    a multiply and an add, the sums stay exact and q only gets nearer;
-//    nothing above depends on which q it is. The c_i are stored as floats,
-//    which hold them exactly in half the memory of doubles.
+//    mod p and |c_i| <= (p + 1) / 2 < 2^19 (balanced residues, see 7), a
+//    sum S = L_0 + sum L_i c_i over up to six limbs is congruent to their
+//    part of n mod p, each term has magnitude below 2^28 2^19 = 2^47, and
+//    |S| < 2^28 + 5 2^47 < 2^50. A number of seven to twelve limbs is two
+//    such chunks, n = H 2^168 + L: S_H is reduced as in 4 to r_H, |r_H| <=
+//    (p + 1) / 2, and S = r_H c_6 + S_L has |S| < 2^38 + 2^50 < 2^51. So
+//    every partial sum is an integer that a double holds exactly, and the
+//    table needs only six rows of powers, 1.9 MB.
+// 4. p | S is decided in doubles too: y = S (1/p), q = y rounded to the
+//    nearest integer, r = S - q p. If S = k p, then |k| < 2^50, the stored
+//    1/p and the product are each within a relative 2^-53, so |y - k| <=
+//    |k| 2^-51.9 < 1/2 and q = k, r = 0. If p does not divide S, no integer
+//    q gives r = 0, and r is exact (|q p| <= |S| + p < 2^52). The rounding
+//    adds and removes 1.5 2^52: for |y| < 2^51 the sum lies where doubles
+//    are 1 apart, so it rounds y to an integer, and the subtraction is
+//    exact. If the compiler fuses the multiply with the add, the sum rounds
+//    S/p directly, nearer still; fused sums of exact integers stay exact.
+//    The c_i are stored as floats, which hold them exactly in half the
+//    memory of doubles.
 // 5. The sums S are computed for a group of 16 primes at once, limb by limb,
 //    in vector registers: their multiply-adds are independent, so the
 //    vector unit overlaps them instead of waiting for each one's result.
-//    There is one kernel per limb count, so that the limbs stay in
-//    registers across all groups and every table entry is loaded once per
-//    group; a short number reads only its few rows of the table.
+//    There is one kernel per limb count, unrolled for it; the two chunks of
+//    a long number share each power row that is loaded. One product of the
+//    16 remainders (integers below 2^20, so it is zero exactly when one of
+//    them is) tells whether the group holds a divisor.
 // 6. At the start of each block, if n < p^2 for the next prime p, then n is 1
 //    or a prime: below 1000000 the plain loop would divide it out when j
 //    reached n, so it is recorded as the last factor; above, nothing can
 //    divide any more.
-// 7. The table is built in a millisecond, so that a process that needs it
-//    barely notices. The primes come from a bit sieve of the odd numbers
-//    (62.5 KB). The powers are computed 16 primes at a time in the same
-//    vector registers: c_1 = 2^28 reduced mod p, c_{i+1} = c_i c_1 reduced
-//    mod p, where reducing x (|x| < 2^41, exact) is x - round(x / p) p as
-//    in 4, which leaves |x mod p| <= (p + 1) / 2: the rounded quotient is
-//    within 1/2 + 2^-40 of x / p. On Linux the table is offered huge pages,
-//    so that its first touch costs a few page faults instead of a thousand.
-// 8. The generator only needs to know whether n is 999983-smooth, and can
-//    stop as soon as it cannot be (see exceeds_smooth_bound).
+// 7. The table is built in well under a millisecond, so that a process that
+//    needs it barely notices. The primes come from a bit sieve of the odd
+//    numbers (62.5 KB on the stack). The powers are computed 16 primes at a
+//    time in vector registers, each row only when a number first needs it:
+//    c_1 = 2^28 reduced mod p, c_{i+1} = c_i c_1 reduced mod p, where
+//    reducing an integer x with |x| < 2^39 is x - q p as in 4; q is within
+//    1/2 + |x| 2^-51.9 / p of x / p, so the integer result has magnitude at
+//    most p / 2 + 2^-12, that is at most (p + 1) / 2. On Linux the table
+//    fills two huge pages, so that its first touch costs two page faults
+//    instead of a thousand.
+// 8. The generator only needs to know whether n is 999983-smooth, and stops
+//    as soon as it cannot be (see SmoothBound).
 // Divisions themselves are rare (a few dozen per number) and stay plain, on
 // 32-bit limbs.
 #include "trial_division.h"
