@@ -85,7 +85,7 @@ constexpr int scan_bits = 28;
 // Limbs per chunk (see 5), and the power rows that chunks of that size read.
 constexpr int chunk_limbs = 6;
 constexpr int power_rows = max_scan_limbs <= chunk_limbs ? max_scan_limbs - 1 : chunk_limbs;
-constexpr int block_size = 256;  // primes between two checks of n < p^2
+constexpr int block_size = 512;  // primes between two checks of n < p^2
 constexpr int group_size = 16;
 // A group that starts near the end reads past it; its extra results are
 // ignored. Rounded up to whole groups so that the table build needs no tail.
