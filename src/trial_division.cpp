@@ -448,20 +448,48 @@ int compare(const Limbs& a, const Limbs& b) {
   return 0;
 }
 
+// Nine decimal digits at a time, so that converting takes a few limb
+// operations per nine digits instead of per digit.
+constexpr std::uint32_t billion = 1000000000;
+
 Limbs from_digits(const int* digits) {
   Limbs n{{0}, 1};
-  for (int i = digit_count - 1; i >= 0; --i)
-    multiply_add(n, 10, static_cast<std::uint32_t>(digits[i]));
+  for (int top = digit_count; top > 0; top -= 9) {
+    const int bottom = std::max(top - 9, 0);
+    std::uint32_t factor = 1, chunk = 0;
+    for (int i = top - 1; i >= bottom; --i) {
+      chunk = chunk * 10 + static_cast<std::uint32_t>(digits[i]);
+      factor *= 10;
+    }
+    multiply_add(n, factor, chunk);
+  }
   return n;
+}
+
+// Divides in place by 10^9 (a constant, so no hardware division) and returns
+// the remainder.
+std::uint32_t divide_billion(Limbs& n) {
+  std::uint64_t remainder = 0;
+  for (int i = n.size - 1; i >= 0; --i) {
+    const std::uint64_t value = remainder << 32 | n.limb[i];
+    n.limb[i] = static_cast<std::uint32_t>(value / billion);
+    remainder = value % billion;
+  }
+  trim(n);
+  return static_cast<std::uint32_t>(remainder);
 }
 
 // Writes n into the first `cells` cells, high cells zero, as the plain
 // divide leaves them, and sets digit_count to its length without zeros.
 void to_digits(Limbs n, int* digits, int cells) {
   int length = 0;
-  for (int i = 0; i < cells; ++i) {
-    digits[i] = static_cast<int>(divide_small(n, 10));
-    if (digits[i] != 0) length = i + 1;
+  for (int start = 0; start < cells; start += 9) {
+    std::uint32_t chunk = divide_billion(n);
+    for (int i = start; i < std::min(start + 9, cells); ++i) {
+      digits[i] = static_cast<int>(chunk % 10);
+      chunk /= 10;
+      if (digits[i] != 0) length = i + 1;
+    }
   }
   digit_count = std::max(length, 1);
 }
