@@ -232,9 +232,7 @@ template <class Vector>
   }
 }
 
-// Whether any lane is zero. The lanes are integers, so a product of them is
-// zero exactly when one is (it cannot underflow, and |r| < 2^20 keeps it
-// far from overflow).
+// Whether any lane is zero.
 template <class Vector>
 [[gnu::always_inline]] inline bool any_zero(const Vector& values) {
   const auto zero = values == 0;
@@ -289,7 +287,8 @@ template <class Vector, int limbs>
       product *= low[v];
     }
     if (!any_zero(product)) continue;
-    for (int t = 0; t < group_size && group + t < end; ++t)
+    const int last = std::min(group_size, end - group);
+    for (int t = 0; t < last; ++t)
       if (low[t / lanes][t % lanes] == 0) return group + t;
   }
   return end;
