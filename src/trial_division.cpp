@@ -118,6 +118,8 @@ constexpr std::size_t table_bytes = (sizeof(DivisorTable) + huge_page - 1) / hug
 constexpr std::size_t table_bytes = sizeof(DivisorTable);
 #endif
 
+// One byte more than needed, as an array cannot be empty; it is never
+// touched, so it costs nothing.
 struct PaddedTable : DivisorTable {
   unsigned char padding[table_bytes - sizeof(DivisorTable) + 1];
 };
