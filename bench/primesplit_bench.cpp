@@ -31,6 +31,7 @@ namespace {
 constexpr int setup_runs = 201;
 constexpr int solver_runs = 9;
 constexpr int plain_numbers = 3;
+constexpr int generator_runs = 3;  // of each seed
 
 struct Options {
   int seeds = 200;
@@ -235,12 +236,19 @@ bool same_instance(const Instance& a, const Instance& b) {
 }
 
 void bench_generator(int seed_count) {
-  std::printf("\nGenerator: whole processes on seeds 1 to %d\n", seed_count);
+  std::printf("\nGenerator: whole processes on seeds 1 to %d, median of %d runs each\n", seed_count,
+              generator_runs);
   std::vector<GeneratorRun> runs;
   std::vector<double> seconds, candidates;
   int different = 0;
   for (int seed = 1; seed <= seed_count; ++seed) {
     runs.push_back(run_generator(static_cast<unsigned>(seed)));
+    // A single process on a shared machine can be slowed by a fifth; the
+    // median of three runs of the same seed is steadier.
+    std::vector<double> repeats = {runs.back().seconds};
+    for (int run = 1; run < generator_runs; ++run)
+      repeats.push_back(run_generator(static_cast<unsigned>(seed)).seconds);
+    runs.back().seconds = median(repeats);
     seconds.push_back(runs.back().seconds);
     candidates.push_back(runs.back().candidates);
     // The replay with the full scan of test: the early abort must not
@@ -269,11 +277,12 @@ void bench_generator(int seed_count) {
   record("generator_candidate_us", total_seconds / total_candidates * 1e6);
 
   // The plain loop takes about 0.1 s a candidate, so it runs on the median
-  // seed only: the seed whose time is the median of all.
-  std::vector<GeneratorRun> by_time = runs;
-  std::sort(by_time.begin(), by_time.end(),
-            [](const GeneratorRun& a, const GeneratorRun& b) { return a.seconds < b.seconds; });
-  const GeneratorRun& middle = by_time[by_time.size() / 2];
+  // seed only: the seed whose number of candidates is the median of all.
+  std::vector<GeneratorRun> by_candidates = runs;
+  std::stable_sort(
+      by_candidates.begin(), by_candidates.end(),
+      [](const GeneratorRun& a, const GeneratorRun& b) { return a.candidates < b.candidates; });
+  const GeneratorRun& middle = by_candidates[by_candidates.size() / 2];
   Instance plain;
   const double plain_seconds =
       seconds_of([&] { plain = replay_generator(middle.seed, plain_test); });
