@@ -429,8 +429,9 @@ void multiply_add(Limbs& n, std::uint32_t factor, std::uint32_t addend) {
   if (carry != 0) n.limb[n.size++] = static_cast<std::uint32_t>(carry);
 }
 
-// Divides in place and returns the remainder.
-std::uint32_t divide_small(Limbs& n, std::uint32_t divisor) {
+// Divides in place and returns the remainder. Inlined, so that a constant
+// divisor becomes a multiplication.
+[[gnu::always_inline]] inline std::uint32_t divide_small(Limbs& n, std::uint32_t divisor) {
   std::uint64_t remainder = 0;
   for (int i = n.size - 1; i >= 0; --i) {
     const std::uint64_t value = remainder << 32 | n.limb[i];
@@ -467,25 +468,12 @@ Limbs from_digits(const int* digits) {
   return n;
 }
 
-// Divides in place by 10^9 (a constant, so no hardware division) and returns
-// the remainder.
-std::uint32_t divide_billion(Limbs& n) {
-  std::uint64_t remainder = 0;
-  for (int i = n.size - 1; i >= 0; --i) {
-    const std::uint64_t value = remainder << 32 | n.limb[i];
-    n.limb[i] = static_cast<std::uint32_t>(value / billion);
-    remainder = value % billion;
-  }
-  trim(n);
-  return static_cast<std::uint32_t>(remainder);
-}
-
 // Writes n into the first `cells` cells, high cells zero, as the plain
 // divide leaves them, and sets digit_count to its length without zeros.
 void to_digits(Limbs n, int* digits, int cells) {
   int length = 0;
   for (int start = 0; start < cells; start += 9) {
-    std::uint32_t chunk = divide_billion(n);
+    std::uint32_t chunk = divide_small(n, billion);
     for (int i = start; i < std::min(start + 9, cells); ++i) {
       digits[i] = static_cast<int>(chunk % 10);
       chunk /= 10;
