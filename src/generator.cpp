@@ -35,10 +35,13 @@ void draw_candidate(char* candidate) {
 
 // The same verdict as test(candidate) == 0 for a drawn candidate, which is
 // always a valid non-zero digit string, but with the early abort that test
-// must not take: test reports which way a number failed.
-bool accepted(const char* candidate, int* digits) {
-  parse(candidate, digits);
-  return is_smooth(digits);
+// must not take: test reports which way a number failed. Like test, it
+// works on a buffer of its own, so that a failed allocation shows at the
+// same point of the progress.
+bool accepted(const char* candidate) {
+  DigitBuffer digits = allocate_digits();
+  parse(candidate, digits.get());
+  return is_smooth(digits.get());
 }
 
 void show_progress(const char* text) {
@@ -52,12 +55,11 @@ void generate_optional() {
   const int last = std::rand() % 5;
   std::fprintf(stderr, "Generate %d possibly large %s", last + 1, last != 0 ? "numbers" : "number");
   char candidate[candidate_size];
-  DigitBuffer digits = allocate_digits();
   for (int i = 0; i <= last; ++i) {
     do {
       draw_candidate(candidate);
       show_progress(".");
-    } while (!accepted(candidate, digits.get()));
+    } while (!accepted(candidate));
     std::printf("%s\n", candidate);
     std::fprintf(stderr, "%d", i + 1);
     std::fflush(stderr);
