@@ -73,6 +73,8 @@ void to_text(const int* digits, char* text) {
   text[length] = '\0';
 }
 
+// One write of the whole number: a printf per digit took a tenth of the
+// solver's time on 100-digit numbers.
 void write(const int* digits) {
   char text[text_capacity];
   to_text(digits, text);

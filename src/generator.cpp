@@ -34,6 +34,17 @@ void draw_candidate(char* candidate) {
   for (int i = 1; i <= extra_digits; ++i) candidate[i] = static_cast<char>('0' + std::rand() % 10);
 }
 
+// The same verdict as test(candidate) == 0 for a drawn candidate, which is
+// always a valid non-zero digit string, but with the early abort that test
+// must not take: test reports which way a number failed. Like test, it
+// works on a buffer of its own, so that a failed allocation shows at the
+// same point of the progress.
+bool accepted(const char* candidate) {
+  DigitBuffer digits = allocate_digits();
+  parse(candidate, digits.get());
+  return is_smooth(digits.get());
+}
+
 void show_progress(const char* text) {
   std::fputs(text, stderr);
   std::fflush(stderr);
@@ -49,7 +60,7 @@ int generate_optional() {
     do {
       draw_candidate(candidate);
       show_progress(".");
-    } while (test(candidate) != status::success);
+    } while (!accepted(candidate));
     std::printf("%s\n", candidate);
     if (output_failed()) return report_write_error();
     std::fprintf(stderr, "%d", i + 1);

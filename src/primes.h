@@ -2,6 +2,8 @@
 // Eratosthenes into arrays the caller owns.
 #pragma once
 
+#include <cstdint>
+
 namespace primesplit {
 
 // Trial division tries every divisor below this bound, 2 to 999999. What
@@ -31,5 +33,11 @@ static_assert(prime_capacity >= prime_count);
 // automatic storage, a caller that wants the table for the whole process
 // may keep them static.
 int fill_primes(int* sieve, int* primes);
+
+// Fills primes (at least prime_count entries) with the same table from a
+// sieve of odd numbers, one bit each, that lives on the stack only during
+// the call: 62.5 KB instead of 4 MB, so it is quick to build and to touch.
+// Returns prime_count.
+int fill_primes_compact(std::int32_t* primes);
 
 }  // namespace primesplit

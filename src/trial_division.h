@@ -20,4 +20,13 @@ constexpr int max_factors = 64;
 // divided, the untouched typed digits if nothing did.
 int trial_divide(int* digits, Factor* factors);
 
+// Whether the non-zero number in digits has no prime factor above 999983,
+// that is, whether trial_divide would leave a cofactor of at most 1000000.
+// Leaves the buffer as it is, and stops as soon as the answer is no.
+bool is_smooth(const int* digits);
+
+// From now on takes the two-lane path that processors without AVX2 take,
+// so that the tests can compare it too. Both paths build the same table.
+void use_portable_path();
+
 }  // namespace primesplit

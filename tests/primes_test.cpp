@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "oracle.h"
 
@@ -30,6 +32,17 @@ TEST(PrimeTable, HoldsEveryPrimeBelowAMillionInOrder) {
             primes + count);
   for (int i = 0; i < count; ++i) ASSERT_TRUE(is_prime(primes[i])) << primes[i];
   EXPECT_EQ(primes[count], -1);
+}
+
+// The compact sieve makes the same table; the entries after it stay as they
+// were.
+TEST(PrimeTable, CompactSieveMakesTheSameTable) {
+  std::fill(sieve, sieve + sieve_size, 1);
+  const int count = fill_primes(sieve, primes);
+  std::vector<std::int32_t> compact(prime_capacity, -1);
+  ASSERT_EQ(fill_primes_compact(compact.data()), count);
+  EXPECT_TRUE(std::equal(primes, primes + count, compact.begin()));
+  EXPECT_EQ(compact[static_cast<std::size_t>(count)], -1);
 }
 
 }  // namespace

@@ -57,6 +57,19 @@ TEST(AllocationFailure, SolverExitsWith255) {
       testing::ExitedWithCode(255), "^ERROR: Cannot allocate malloc\\(\\) memory!\n$");
 }
 
+// The generator's first candidate needs a buffer: its progress dot comes
+// before the message, as when test allocated it.
+TEST(AllocationFailure, GeneratorExitsWith255AfterFirstDot) {
+  EXPECT_EXIT(
+      {
+        std::srand(1);
+        allocate_memory = failing_allocation;
+        generate_optional();
+      },
+      testing::ExitedWithCode(255),
+      "^Generate [1-5] possibly large numbers?\\.ERROR: Cannot allocate malloc\\(\\) memory!\n$");
+}
+
 TEST(AllocationFailure, SmoothnessTestExitsWith255) {
   EXPECT_EXIT(
       {

@@ -100,30 +100,49 @@ INSTANTIATE_TEST_SUITE_P(Numbers, TrialDivide,
                                          DivisionCase{"999966000289", {{999983, 2}}, "1"},
                                          DivisionCase{"1000006000009", {}, "1000006000009"}));
 
+std::vector<std::string> named_cases() {
+  return std::vector<std::string>{"1",
+                                  "01",
+                                  "0001",
+                                  "2",
+                                  "12",
+                                  "007",
+                                  "1000000",
+                                  "999983",
+                                  "999979",
+                                  "1000003",
+                                  "2000006",
+                                  "999983999983",
+                                  "1000003000009",
+                                  "00000001",
+                                  "4294967296",
+                                  "18446744073709551616",
+                                  "18446744073709551615",
+                                  "9223372036854775807",
+                                  power(2, 332),
+                                  power(999983, 16),
+                                  times(power(1000003, 2), 999983),
+                                  times(times("1", 1000003), 1000033),
+                                  "2251799813685247",   // 2^51 - 1
+                                  "2251799813685248",   // 2^51
+                                  "2251799813685249"};  // 2^51 + 1
+}
+
 TEST(TrialDivision, NamedCasesMatchPlainLoop) {
-  for (const std::string& number : std::vector<std::string>{"1",
-                                                            "01",
-                                                            "0001",
-                                                            "2",
-                                                            "12",
-                                                            "007",
-                                                            "1000000",
-                                                            "999983",
-                                                            "999979",
-                                                            "1000003",
-                                                            "2000006",
-                                                            "999983999983",
-                                                            "1000003000009",
-                                                            "00000001",
-                                                            "4294967296",
-                                                            "18446744073709551616",
-                                                            "18446744073709551615",
-                                                            "9223372036854775807",
-                                                            power(2, 332),
-                                                            power(999983, 16),
-                                                            times(power(1000003, 2), 999983),
-                                                            times(times("1", 1000003), 1000033)})
-    expect_same_as_plain(number);
+  for (const std::string& number : named_cases()) expect_same_as_plain(number);
+}
+
+// The two-lane path, which processors without AVX2 and other targets take.
+TEST(TrialDivision, PortablePathMatchesPlainLoop) {
+  use_portable_path();
+  for (const std::string& number : named_cases()) expect_same_as_plain(number);
+  std::mt19937 random(4242);
+  for (int length = 1; length <= 100; length += 11) {
+    std::string number = "1";
+    while (number.size() < static_cast<std::size_t>(length))
+      number = times(number, random_prime(random, 2, 999999));
+    if (number.size() <= 100) expect_same_as_plain(number);
+  }
 }
 
 TEST(TrialDivision, SmoothNumbersMatchPlainLoop) {
@@ -161,6 +180,75 @@ TEST(TrialDivision, RandomDigitStringsMatchPlainLoop) {
     if (number.find_first_not_of('0') == std::string::npos) number.back() = '1';
     expect_same_as_plain(number);
   }
+}
+
+// Decimal n + 1 or n - 1 (n > 0), by carrying or borrowing through the
+// digits.
+std::string step(std::string number, int by) {
+  for (auto digit = number.rbegin(); digit != number.rend(); ++digit) {
+    const bool wraps = by > 0 ? *digit == '9' : *digit == '0';
+    *digit = wraps ? (by > 0 ? '0' : '9') : static_cast<char>(*digit + by);
+    if (!wraps) return number.front() == '0' && number.size() > 1 ? number.substr(1) : number;
+  }
+  return "1" + number;
+}
+
+// What the full scan says: the cofactor is at most 1000000.
+bool smooth_by_full_scan(const std::string& number) {
+  std::vector<int> cells(digit_capacity);
+  parse(number.c_str(), cells.data());
+  Factor factors[max_factors];
+  trial_divide(cells.data(), factors);
+  return test_max(cells.data()) == 0;
+}
+
+bool smooth_with_early_abort(const std::string& number) {
+  std::vector<int> cells(digit_capacity, -1);
+  parse(number.c_str(), cells.data());
+  const std::vector<int> typed = cells;
+  const int count = digit_count;
+  const bool smooth = is_smooth(cells.data());
+  EXPECT_EQ(cells, typed) << number;
+  EXPECT_EQ(digit_count, count) << number;
+  return smooth;
+}
+
+// The early abort rejects n once p^j > n, where j is the least exponent with
+// n <= 999983^j. Cofactors at, just below and just above 999983^m sit on
+// that edge, for every m that fits in 100 digits.
+TEST(SmoothBound, CofactorsAroundPowersOfTheLargestPrimeAgreeWithFullScan) {
+  for (int m = 1; m <= 16; ++m) {
+    const std::string bound = power(999983, m);
+    const std::string below = times(power(999983, m - 1), 999979);
+    const std::string above = times(power(999983, m - 1), 1000003);
+    struct Case {
+      std::string number;
+      bool smooth;
+    };
+    std::vector<Case> cases = {{bound, true},
+                               {below, true},
+                               {above, false},
+                               {power(999979, m), true},
+                               {times(bound, 2), true},
+                               {times(above, 2), false},
+                               {step(bound, 1), smooth_by_full_scan(step(bound, 1))},
+                               {step(bound, -1), smooth_by_full_scan(step(bound, -1))}};
+    if (m <= 15) cases.push_back({power(1000003, m), false});
+    for (const Case& c : cases) {
+      if (c.number.size() > 100) continue;
+      EXPECT_EQ(smooth_by_full_scan(c.number), c.smooth) << c.number;
+      EXPECT_EQ(smooth_with_early_abort(c.number), c.smooth) << "m = " << m << ": " << c.number;
+    }
+  }
+}
+
+// The same against the plain loop itself, where it is quick.
+TEST(SmoothBound, ShortCofactorsAgreeWithPlainLoop) {
+  for (const std::string& number :
+       {power(999983, 2), times("999983", 999979), times("999983", 1000003),
+        step(power(999983, 2), 1), step(power(999983, 2), -1), std::string("1000003"),
+        std::string("999983"), std::string("2000006"), std::string("1000000")})
+    EXPECT_EQ(smooth_with_early_abort(number), plain_test(number.c_str()) == 0) << number;
 }
 
 }  // namespace
