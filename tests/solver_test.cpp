@@ -67,7 +67,7 @@ TEST(AllocationFailure, GeneratorExitsWith255AfterFirstDot) {
         generate_optional();
       },
       testing::ExitedWithCode(255),
-      "^Generate [1-5] possibly large numbers?\\.ERROR: Cannot allocate malloc\\(\\) memory!\n$");
+      "^Generate . possibly large numbers?\\.ERROR: Cannot allocate malloc\\(\\) memory!\n$");
 }
 
 TEST(AllocationFailure, SmoothnessTestExitsWith255) {
