@@ -13,47 +13,28 @@ failed=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-# Runs a CMake workflow whose last step runs CTest; its tests count one by
-# one. A workflow that fails before testing, or tests nothing, counts as one
-# failure.
-tests() {
-  echo "==> cmake --workflow --preset $1"
-  local status=0
-  cmake --workflow --preset "$1" 2>&1 | tee "$log" || status=$?
-  local summary
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  if [ -z "$summary" ]; then
-    echo "FAILED: workflow $1 ran no test" >&2
-    failed=$((failed + 1))
-    return
-  fi
-  local bad total
-  bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
-  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")
-  passed=$((passed + total - bad))
-  failed=$((failed + bad))
-  if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
-    echo "FAILED: workflow $1 exited with status $status" >&2
-    failed=$((failed + 1))
-  fi
-}
-
-# Runs a check that ends with its own "N passed, M failed" line; its tests
-# count one by one. One that ends without it counts as one failure.
+# Runs a step that ends with a count of its tests: CTest's "X% tests
+# passed, F tests failed out of T", or a plain "P passed, F failed". Its
+# tests count one by one. A step that gives no count, or fails while
+# counting no failure, counts as one failure.
 counted() {
   echo "==> $*"
   local status=0
   "$@" 2>&1 | tee "$log" || status=$?
-  local summary
-  summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
-  if [ -z "$summary" ]; then
-    echo "FAILED: $* gave no verdict" >&2
+  local ctest plain good bad
+  ctest=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  plain=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+  if [ -n "$ctest" ]; then
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$ctest")
+    good=$(($(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$ctest") - bad))
+  elif [ -n "$plain" ]; then
+    good=$(sed -E 's/^([0-9]+) passed.*/\1/' <<<"$plain")
+    bad=$(sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$plain")
+  else
+    echo "FAILED: $* ran no test" >&2
     failed=$((failed + 1))
     return
   fi
-  local good bad
-  good=$(sed -E 's/^([0-9]+) passed, ([0-9]+) failed.*/\1/' <<<"$summary")
-  bad=$(sed -E 's/^([0-9]+) passed, ([0-9]+) failed.*/\2/' <<<"$summary")
   passed=$((passed + good))
   failed=$((failed + bad))
   if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
@@ -61,6 +42,9 @@ counted() {
     failed=$((failed + 1))
   fi
 }
+
+# A CMake workflow whose last step runs CTest.
+tests() { counted cmake --workflow --preset "$1"; }
 
 # Runs any other check; it counts once.
 check() {
