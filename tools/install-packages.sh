@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, on Debian or Ubuntu, the packages of tools/packages.txt that the
 # given groups need and that are missing; installs nothing when all is
-# there. Runs apt-get as root, or through sudo for another user.
+# there. Runs apt-get as root, or through sudo for another user. On other
+# systems it only says what is missing.
 #
 # Usage: tools/install-packages.sh main|tests...
 set -euo pipefail
@@ -24,10 +25,11 @@ while read -r group check package; do
 done <"$list"
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# The list names Debian's packages, and part of it serves Linux-only checks:
+# elsewhere (macOS: see README.md) say what is missing and carry on.
 if ! command -v apt-get >/dev/null; then
-  echo "Missing: ${missing[*]}. Install them with your system's package manager" \
-    "(on macOS see README.md)." >&2
-  exit 1
+  echo "Not installed here (packages of Debian and Ubuntu): ${missing[*]}" >&2
+  exit 0
 fi
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
