@@ -4,6 +4,7 @@
 #include <cstdlib>
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #endif
 
 #include "digits.h"
@@ -28,6 +29,8 @@ std::string contents(std::FILE* file) {
 }
 
 #ifndef _WIN32
+std::FILE* scratch_file() { return std::tmpfile(); }
+
 // The code under test uses the standard streams by name. Pointing the names
 // at other streams for one call leaves the descriptors, and so libFuzzer's
 // and the sanitizers' own reports, alone.
@@ -50,6 +53,18 @@ void restore_output(const Redirection& previous) {
   stderr = previous.err;
 }
 #else
+// tmpfile() here names its files from a counter of each process's own, in
+// the drive's root, so test processes run in parallel collide. A name with
+// the process's id does not; "D" deletes the file when it is closed.
+std::FILE* scratch_file() {
+  static int serial = 0;
+  const char* dir = std::getenv("TEMP");
+  char name[1024];
+  std::snprintf(name, sizeof name, "%s\\primesplit-test-%d-%d", dir != nullptr ? dir : ".",
+                _getpid(), serial++);
+  return std::fopen(name, "w+bD");
+}
+
 // The standard streams cannot be reassigned here; their descriptors are
 // redirected instead.
 void point_stdin_at(std::FILE* file) {
@@ -87,7 +102,7 @@ void use_as_stdin(std::string_view input) {
   // A new file each time: truncating one that stdio still buffers is not
   // portable. The previous one is closed once stdin no longer uses it.
   static std::FILE* current = nullptr;
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = scratch_file();
   require(file != nullptr, "create a file for standard input");
   require(std::fwrite(input.data(), 1, input.size(), file) == input.size() &&
               std::fflush(file) == 0 && std::fseek(file, 0, SEEK_SET) == 0,
@@ -99,8 +114,8 @@ void use_as_stdin(std::string_view input) {
 
 CapturedRun run_captured(const std::function<int()>& body, std::string_view input) {
   use_as_stdin(input);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
+  std::FILE* out = scratch_file();
+  std::FILE* err = scratch_file();
   require(out != nullptr && err != nullptr, "create files for the captured output");
   const Redirection previous = redirect_output(out, err);
   const int status = body();
