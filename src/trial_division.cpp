@@ -91,9 +91,9 @@ constexpr int padded_count = (prime_count + 2 * group_size - 1) / group_size * g
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr std::size_t huge_page = std::size_t{2} << 20;
-#define PRIMESPLIT_TABLE_ALIGNMENT alignas(huge_page)
+constexpr std::size_t table_alignment = huge_page;
 #else
-#define PRIMESPLIT_TABLE_ALIGNMENT
+constexpr std::size_t table_alignment = 64;  // a cache line
 #endif
 
 // Ordered by how soon a number needs it: a short number reads the primes,
@@ -122,7 +122,18 @@ struct PaddedTable : DivisorTable {
   unsigned char padding[table_bytes - sizeof(DivisorTable) + 1];
 };
 
-PRIMESPLIT_TABLE_ALIGNMENT PaddedTable table;
+// On the heap, allocated when a number first needs it, through the checked
+// allocation: mapped with the program, as a static array, it would make a
+// tight address-space limit fail in the C library's start-up, before main
+// can report the allocation error.
+PaddedTable* table = nullptr;
+
+void allocate_table() {
+  static HeapInts memory = allocate_ints((sizeof(PaddedTable) + table_alignment) / sizeof(int));
+  const auto start = reinterpret_cast<std::uintptr_t>(memory.get());
+  table = reinterpret_cast<PaddedTable*>((start + table_alignment - 1) / table_alignment *
+                                         table_alignment);
+}
 
 // Vectors of doubles, two lanes (SSE2, NEON, WebAssembly SIMD) or four
 // (AVX); GCC and Clang map them onto the target's vector unit, or split
@@ -196,8 +207,8 @@ template <class Vector>
   const Vector round_constant = Vector{} + 6755399441055744.0;  // 1.5 * 2^52
   Vector reciprocal;
   Vector prime;
-  load_lanes(table.reciprocal + k, reciprocal);
-  load_lanes(table.prime + k, prime);
+  load_lanes(table->reciprocal + k, reciprocal);
+  load_lanes(table->prime + k, prime);
   const Vector quotient = (x * reciprocal + round_constant) - round_constant;
   x -= quotient * prime;
 }
@@ -208,9 +219,9 @@ template <class Vector>
   constexpr int lanes = lanes_of<Vector>;
   for (int k = 0; k < padded_count; k += lanes) {
     Vector prime;
-    load_lanes(table.prime + k, prime);
+    load_lanes(table->prime + k, prime);
     const Vector reciprocal = 1.0 / prime;
-    for (int t = 0; t < lanes; ++t) table.reciprocal[k + t] = reciprocal[t];
+    for (int t = 0; t < lanes; ++t) table->reciprocal[k + t] = reciprocal[t];
   }
 }
 
@@ -230,17 +241,17 @@ template <class Vector>
         base[v] = Vector{} + double{1 << scan_bits};
         reduce_balanced(base[v], k);
         power[v] = base[v];
-        store_lanes(base[v], table.power[0] + k);
+        store_lanes(base[v], table->power[0] + k);
       } else {
-        load_lanes(table.power[0] + k, base[v]);
-        load_lanes(table.power[first_row - 1] + k, power[v]);
+        load_lanes(table->power[0] + k, base[v]);
+        load_lanes(table->power[first_row - 1] + k, power[v]);
       }
     }
     for (int i = std::max(first_row, 1); i < last_row; ++i) {
       for (int v = 0; v < vectors; ++v) {
         power[v] *= base[v];
         reduce_balanced(power[v], group + v * lanes);
-        store_lanes(power[v], table.power[i] + group + v * lanes);
+        store_lanes(power[v], table->power[i] + group + v * lanes);
       }
     }
   }
@@ -282,7 +293,7 @@ template <class Vector, int limbs>
       if constexpr (two_chunks) high[v] = Vector{} + n.limb[chunk_limbs];
     }
     for (int i = 1; i < low_limbs; ++i) {
-      const float* power = table.power[i - 1] + group;
+      const float* power = table->power[i - 1] + group;
       for (int v = 0; v < vectors; ++v) {
         Vector row;
         load_lanes(power + v * lanes, row);
@@ -291,7 +302,7 @@ template <class Vector, int limbs>
       }
     }
     if constexpr (two_chunks) {
-      const float* power = table.power[chunk_limbs - 1] + group;
+      const float* power = table->power[chunk_limbs - 1] + group;
       for (int v = 0; v < vectors; ++v) {
         Vector row;
         load_lanes(power + v * lanes, row);
@@ -394,10 +405,8 @@ const Kernels& kernels() { return chosen_kernels; }
 // Offers the table's whole huge pages to the kernel before the first touch.
 void advise_huge_pages() {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Rounded inwards, in case a loader did not honour the alignment.
-  const auto start = reinterpret_cast<std::uintptr_t>(&table);
-  const std::uintptr_t first = (start + huge_page - 1) / huge_page * huge_page;
-  const std::uintptr_t last = (start + sizeof table) / huge_page * huge_page;
+  const auto first = reinterpret_cast<std::uintptr_t>(table);
+  const std::uintptr_t last = (first + sizeof *table) / huge_page * huge_page;
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
 }
@@ -406,9 +415,10 @@ void advise_huge_pages() {
 int rows_built = 0;
 
 void build_table() {
+  allocate_table();
   advise_huge_pages();
-  const int filled = fill_primes_compact(table.prime);
-  for (int k = filled; k < padded_count; ++k) table.prime[k] = table.prime[filled - 1];
+  const int filled = fill_primes_compact(table->prime);
+  for (int k = filled; k < padded_count; ++k) table->prime[k] = table->prime[filled - 1];
   kernels().fill_reciprocals();
 }
 
@@ -600,7 +610,7 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound, bool* hop
   ScanLimbs scan = to_scan_limbs(n);
   int found = 0;
   for (int k = 0; k < prime_count;) {
-    const auto p = static_cast<std::uint32_t>(table.prime[k]);
+    const auto p = static_cast<std::uint32_t>(table->prime[k]);
     if (below_square(n, p)) {
       if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < divisor_bound) {
         factors[found++] = {static_cast<int>(n.limb[0]), 1};
@@ -615,7 +625,8 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound, bool* hop
     const int end = std::min(k + block_size, prime_count);
     k = first_divisor(scan, k, end);
     if (k == end) continue;
-    factors[found++] = {table.prime[k], divide_out(n, static_cast<std::uint32_t>(table.prime[k]))};
+    factors[found++] = {table->prime[k],
+                        divide_out(n, static_cast<std::uint32_t>(table->prime[k]))};
     scan = to_scan_limbs(n);
     if (bound != nullptr) bound->stale = true;
     ++k;

@@ -412,12 +412,12 @@ TEST(ClosedPipe, GeneratorLikeHeadOneByte) {
   }
 }
 
-// Under a real address-space limit any allocation can fail. From the
-// lowest limit at which the program starts solving, and a megabyte above
-// it, every run either succeeds or ends with the allocation error and status
-// 255, keeping the reports made before it; none crashes or aborts. (The
-// divisor table is static, so past start-up nothing is left to fail in
-// practice; the hook tests in solver_test.cpp pin the 255 path itself.)
+// Under a real address-space limit any allocation can fail: the C
+// library's own, the digit buffer's, the divisor table's. From the lowest
+// limit at which the program starts solving, and a megabyte above it, every
+// run either succeeds or ends with the allocation error and status 255,
+// keeping the reports made before it; none crashes or aborts, and the
+// table's allocation failure is among them.
 TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
   if (under_wrapper()) GTEST_SKIP() << "valgrind and wine need an unlimited address space";
   const auto run_limited = [](std::size_t limit, const std::string& input) {
@@ -434,17 +434,20 @@ TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
   // "1" needs no divisor table; "12" does, and a report is printed whole,
   // after its trial division.
   const std::string input = "1\n12\n0\n";
+  int allocation_errors = 0;
   for (std::size_t limit = enough; limit < enough + (1 << 20); limit += 16 << 10) {
     const RunResult result = run_limited(limit, input);
     if (result.status == 0) {
       EXPECT_EQ(result.out, report("1", "1") + report("12", "2^2 x 3")) << "limit " << limit;
       EXPECT_EQ(result.err, "") << "limit " << limit;
     } else {
+      ++allocation_errors;
       EXPECT_EQ(result.status, 255) << "limit " << limit;
       EXPECT_EQ(result.err, allocation_error) << "limit " << limit;
       EXPECT_EQ(result.out, report("1", "1")) << "limit " << limit;
     }
   }
+  EXPECT_GT(allocation_errors, 0) << "no limit made the divisor table's allocation fail";
 }
 
 }  // namespace
