@@ -73,8 +73,6 @@ void to_text(const int* digits, char* text) {
   text[length] = '\0';
 }
 
-// One write of the whole number: a printf per digit took a tenth of the
-// solver's time on 100-digit numbers.
 void write(const int* digits) {
   char text[text_capacity];
   to_text(digits, text);
