@@ -44,11 +44,10 @@ std::uint32_t random_factor(Random& random, std::size_t room,
   return random_prime_below(random, bound);
 }
 
-}  // namespace
-
-std::string times(const std::string& number, std::uint32_t factor) {
+// number * factor + addend.
+std::string multiply_add(const std::string& number, std::uint32_t factor, std::uint32_t addend) {
   std::string result;
-  std::uint64_t carry = 0;
+  std::uint64_t carry = addend;
   for (std::size_t i = 0; i < number.size(); ++i) {
     carry += static_cast<std::uint64_t>(digit_at(number, i)) * factor;
     result += static_cast<char>('0' + carry % 10);
@@ -58,16 +57,14 @@ std::string times(const std::string& number, std::uint32_t factor) {
   return without_leading_zeros(reversed(result));
 }
 
+}  // namespace
+
+std::string times(const std::string& number, std::uint32_t factor) {
+  return multiply_add(number, factor, 0);
+}
+
 std::string plus(const std::string& number, std::uint32_t addend) {
-  std::string result;
-  std::uint64_t carry = addend;
-  for (std::size_t i = 0; i < number.size(); ++i) {
-    carry += static_cast<std::uint64_t>(digit_at(number, i));
-    result += static_cast<char>('0' + carry % 10);
-    carry /= 10;
-  }
-  for (; carry > 0; carry /= 10) result += static_cast<char>('0' + carry % 10);
-  return without_leading_zeros(reversed(result));
+  return multiply_add(number, 1, addend);
 }
 
 std::string minus(const std::string& number, std::uint32_t subtrahend) {
