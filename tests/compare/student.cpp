@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +104,68 @@ std::string refuse_100_digits(std::string input) {
   return input;
 }
 
+// The input with edit applied to each of its lines, the newlines kept.
+template <typename Edit>
+std::string edit_lines(const std::string& input, Edit edit) {
+  std::string result;
+  size_t start = 0;
+  while (start < input.size()) {
+    size_t end = input.find('\n', start);
+    if (end == std::string::npos) end = input.size();
+    result += edit(input.substr(start, end - start));
+    if (end < input.size()) result += '\n';
+    start = end + 1;
+  }
+  return result;
+}
+
+bool only_digits(const std::string& line) {
+  return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Tabs, vertical tabs and form feeds are skipped as if they were not there.
+std::string without_tabs_and_feeds(std::string input) {
+  for (char c : {'\t', '\v', '\f'}) input = replace_all(input, std::string(1, c), "");
+  return input;
+}
+
+// A line of zeros ends the input at any length: it checks for zeros first.
+std::string long_zero_lines_end(const std::string& input) {
+  return edit_lines(input, [](const std::string& line) {
+    return line.size() > 100 && line.find_first_not_of('0') == std::string::npos ? "0" : line;
+  });
+}
+
+// Numbers of up to digits digits are kept in an Unsigned, which wraps;
+// longer ones go to the digit array, as they should.
+template <typename Unsigned>
+std::string wrapped_numbers(const std::string& input, size_t digits) {
+  return edit_lines(input, [digits](const std::string& line) {
+    if (!only_digits(line) || line.size() > digits) return line;
+    Unsigned value = 0;
+    for (char c : line) value = static_cast<Unsigned>(value * 10u + static_cast<Unsigned>(c - '0'));
+    std::string exact = line.substr(std::min(line.find_first_not_of('0'), line.size() - 1));
+    std::string kept = std::to_string(value);
+    return kept == exact ? line : kept;
+  });
+}
+
+// Its array holds 24 factors: the others are lost, the tail is kept.
+std::string at_most_24_factors(const std::string& out) {
+  return edit_lines(out, [](const std::string& line) {
+    if (line.rfind("Prvociselny", 0) == 0) return line;
+    size_t tail = line.rfind("1 x ", 0) == 0 ? 0 : line.find(" x 1 x ");
+    std::string factors = line.substr(0, tail), kept;
+    size_t start = 0;
+    for (int count = 0; count < 24 && start < factors.size(); ++count) {
+      size_t end = std::min(factors.find(" x ", start), factors.size());
+      kept += (count > 0 ? " x " : "") + factors.substr(start, end - start);
+      start = end + 3;
+    }
+    return kept + (tail == std::string::npos ? "" : line.substr(tail));
+  });
+}
+
 // Room for 100 digits, none for the '\0' after them.
 void copy_line_with_terminator(const std::string& input) {
   char* line = new char[100];
@@ -142,9 +206,14 @@ int main() {
     if (empty != std::string::npos) input = input.substr(0, empty + 1) + "0\n";
   }
   if (bug == "rejects_100_digits") input = refuse_100_digits(input);
+  if (bug == "skips_tabs") input = without_tabs_and_feeds(input);
+  if (bug == "long_zero_line_ends") input = long_zero_lines_end(input);
+  if (bug == "uint32_up_to_10_digits") input = wrapped_numbers<uint32_t>(input, 10);
+  if (bug == "uint64_up_to_20_digits") input = wrapped_numbers<uint64_t>(input, 20);
 
   Answer answer = ask_reference(input);
   if (bug == "leading_zeros") answer.out = drop_leading_zeros(answer.out);
+  if (bug == "at_most_24_factors") answer.out = at_most_24_factors(answer.out);
   if (bug == "one_empty_line") answer.out = replace_all(answer.out, "je:\n1\n", "je:\n\n");
   if (bug == "crlf_output") answer.out = replace_all(answer.out, "\n", "\r\n");
   if (bug == "nul_output") answer.out = replace_all(answer.out, "\n", std::string("\0\n", 2));
