@@ -166,6 +166,34 @@ std::string at_most_24_factors(const std::string& out) {
   });
 }
 
+// It reads every line before it starts, the lines after the zero too, and
+// rejects the whole input for a line there that is no number.
+bool bad_line_after_zero(const std::string& input) {
+  bool after_zero = false, bad = false;
+  edit_lines(input, [&](const std::string& line) {
+    bad = bad || (after_zero && !only_digits(line));
+    after_zero =
+        after_zero || (only_digits(line) && line.find_first_not_of('0') == std::string::npos);
+    return line;
+  });
+  return bad;
+}
+
+// The input up to its first line of 100 digits or more, on which it works
+// for ever; closed with a zero line, so the reports before it are made.
+std::string before_long_line(const std::string& input, bool& cut) {
+  size_t start = 0;
+  while (start < input.size()) {
+    size_t end = std::min(input.find('\n', start), input.size());
+    if (end - start >= 100) {
+      cut = true;
+      return input.substr(0, start) + "0\n";
+    }
+    start = end + 1;
+  }
+  return input;
+}
+
 // Room for 100 digits, none for the '\0' after them.
 void copy_line_with_terminator(const std::string& input) {
   char* line = new char[100];
@@ -210,6 +238,8 @@ int main() {
   if (bug == "long_zero_line_ends") input = long_zero_lines_end(input);
   if (bug == "uint32_up_to_10_digits") input = wrapped_numbers<uint32_t>(input, 10);
   if (bug == "uint64_up_to_20_digits") input = wrapped_numbers<uint64_t>(input, 20);
+  bool stuck = false;
+  if (bug == "slow_on_100_digits") input = before_long_line(input, stuck);
 
   Answer answer = ask_reference(input);
   if (bug == "leading_zeros") answer.out = drop_leading_zeros(answer.out);
@@ -218,11 +248,20 @@ int main() {
   if (bug == "crlf_output") answer.out = replace_all(answer.out, "\n", "\r\n");
   if (bug == "nul_output") answer.out = replace_all(answer.out, "\n", std::string("\0\n", 2));
   if (bug == "wrong_status" && answer.status == 100) answer.status = 1;
+  if (bug == "trailing_space_output")
+    answer.out = edit_lines(answer.out, [](const std::string& line) {
+      return line.rfind("Prvociselny", 0) == 0 ? line : line + " ";
+    });
+  if (bug == "no_final_newline" && !answer.out.empty()) answer.out.pop_back();
+  if (bug == "reads_past_zero" && bad_line_after_zero(input))
+    answer = {"", "Error: Chybny vstup!\n", 100};
   if (bug == "error_on_stdout") {
     answer.out += answer.err;
     answer.err.clear();
   }
   write_all(1, answer.out);
   write_all(2, answer.err);
+  if (stuck || (bug == "hangs_at_zero" && answer.status == 0))
+    for (;;) pause();
   return answer.status;
 }
