@@ -2,15 +2,12 @@
 // a worker, shows what it wrote, and compares a student's output with it.
 'use strict';
 
-const statusMeanings = new Map([
-  [0, 'success'],
-  [100, 'invalid input'],
-  [255, 'memory could not be allocated'],
-  [1, 'standard output could not be written'],
-]);
+// Filled in from src/status.h, the meanings' one source, when the page is
+// assembled (web/assemble.cmake).
+const statusMeanings = new Map(STATUS_MEANINGS);
 
 function describeStatus(status) {
-  return statusMeanings.get(status) || 'not a status primesplit gives';
+  return statusMeanings.get(status) || UNKNOWN_STATUS_MEANING;
 }
 
 const element = (id) => document.getElementById(id);
