@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 enum class ErrorKind {
   usage,    // the command line is wrong: exit 2, with a pointer to --help

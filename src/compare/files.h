@@ -1,4 +1,4 @@
-// The files the tool writes and reads, every write checked, and where it
+// The files the tool writes and reads, every write verified, and where it
 // finds the primesplit beside it.
 #pragma once
 
@@ -20,6 +20,9 @@ struct SavedInput {
 // taken as it is.
 bool save_input(const std::string& case_name, const std::string& input, SavedInput& saved,
                 std::string& error);
+
+// A regular file that this process may execute.
+bool is_executable_file(const std::string& path);
 
 // The directory of this executable, or "" if it cannot be found.
 std::string own_directory();

@@ -1,7 +1,6 @@
 // primesplit-compare: grades a student's program against primesplit, the
 // reference beside it, on named cases, and says what is wrong. This file
 // ties the parts together; it alone prints errors and exits.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,6 +16,7 @@
 #include "grade.h"
 #include "options.h"
 #include "process.h"
+#include "program.h"
 #include "reference.h"
 #include "report.h"
 #include "testset.h"
@@ -24,44 +24,6 @@
 namespace {
 
 constexpr const char* me = "primesplit-compare";
-
-bool is_executable_file(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-// A path as given, or the first executable file of that name in PATH.
-bool resolve_program(const std::string& name, std::string& program, Error& error) {
-  if (name.find('/') != std::string::npos) {
-    program = name;
-    if (is_executable_file(name)) return true;
-    error = usage_error("cannot run " + name + ": not an executable file");
-    return false;
-  }
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = end == start ? "." : dirs.substr(start, end - start);
-    program = dir + "/" + name;
-    if (is_executable_file(program)) return true;
-    start = end + 1;
-  }
-  error = usage_error("cannot run " + name +
-                      ": not found in PATH as an executable file (a shell builtin cannot be "
-                      "checked; give a path such as ./" +
-                      name + ")");
-  return false;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat x {
-  }, y{};
-  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
-         x.st_ino == y.st_ino;
-}
 
 bool written(Error& error) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
@@ -144,11 +106,7 @@ bool grade_program(const Options& options, int& status, Error& error) {
   if (!resolve_program(options.program, program, error)) return false;
   std::unique_ptr<AnsweredCases> cases;
   if (!gather_cases(options, reference, cases, error)) return false;
-  if (!reference.empty() && same_file(program, reference)) {
-    error = usage_error(options.program + " is primesplit itself, the reference (" + reference +
-                        "): give your own program");
-    return false;
-  }
+  if (!differs_from_reference(options.program, program, reference, error)) return false;
   std::unique_ptr<Reporter> reporter = make_reporter(report_settings(options.format));
   ProgramResult result;
   reporter->start();

@@ -116,8 +116,8 @@ struct Given {
   bool format = false;
 };
 
-bool check_make_tests(Options& options, const Given& given,
-                      const std::vector<std::string>& operands, Error& error) {
+bool read_make_tests_operands(Options& options, const Given& given,
+                              const std::vector<std::string>& operands, Error& error) {
   if (given.seconds || options.keep_going || given.format || !options.input_file.empty() ||
       !options.tests_dir.empty()) {
     error = usage_error("--make-tests cannot be used with -t, -k, --format, -i or --tests");
@@ -131,7 +131,7 @@ bool check_make_tests(Options& options, const Given& given,
   return operands.empty() || parse_count(operands[0], options.count, error);
 }
 
-bool check_grade(Options& options, const std::vector<std::string>& operands, Error& error) {
+bool read_grade_operands(Options& options, const std::vector<std::string>& operands, Error& error) {
   if (operands.empty()) {
     error = usage_error("PROGRAM is missing");
     return false;
@@ -214,7 +214,7 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
   std::vector<std::string> operands(argv + optind, argv + argc);
   if (!options.make_dir.empty()) {
     options.action = Action::make_tests;
-    return check_make_tests(options, given, operands, error);
+    return read_make_tests_operands(options, given, operands, error);
   }
-  return check_grade(options, operands, error);
+  return read_grade_operands(options, operands, error);
 }

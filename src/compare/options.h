@@ -19,7 +19,7 @@ struct Options {
   unsigned long count = 0;
 };
 
-// Reads and checks the whole command line; a usage error in error.
+// Reads and validates the whole command line; a usage error in error.
 bool parse_options(int argc, char** argv, Options& options, Error& error);
 
 // -h's text: the usage lines, then the options.

@@ -1,8 +1,5 @@
 #include "reference.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "files.h"
 #include "process.h"
 
@@ -11,11 +8,6 @@ namespace {
 constexpr std::size_t mebibyte = 1 << 20;
 // primesplit's output for any case is far below this; more is a failure.
 constexpr std::size_t reference_cap = 256 * mebibyte;
-
-bool is_executable_file(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
 
 Error stopped_error() { return {ErrorKind::stopped, ""}; }
 

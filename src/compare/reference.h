@@ -1,4 +1,4 @@
-// primesplit, the reference beside this tool: found, checked, and asked for
+// primesplit, the reference beside this tool: found, verified, and asked for
 // the answers and the random instances of a live run.
 #pragma once
 
@@ -13,7 +13,7 @@
 // The primesplit in this executable's directory, "" when there is none.
 std::string reference_beside();
 
-// reference_beside(), checked to be primesplit.
+// reference_beside(), verified to be primesplit.
 bool find_reference(std::string& reference, Error& error);
 
 // primesplit's answer on a case; its failure is a set-up error.
