@@ -18,3 +18,5 @@ struct Error {
 
 inline Error usage_error(std::string message) { return {ErrorKind::usage, std::move(message)}; }
 inline Error setup_error(std::string message) { return {ErrorKind::setup, std::move(message)}; }
+// main words it from the signal caught.
+inline Error stopped_error() { return {ErrorKind::stopped, ""}; }

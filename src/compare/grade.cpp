@@ -52,11 +52,13 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     if (!run_program(program, answered.named.input, limits, yours, system_error))
       return cannot_run(program, system_error, reporter, error);
     if (stop_signal()) {
-      error = {ErrorKind::stopped, ""};
+      error = stopped_error();
       return false;
     }
     if (yours.ending == Ending::exec_failed)
       return cannot_run(program, error_text(yours.exec_errno), reporter, error);
+    if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
+      return cannot_run(program, "its sandbox failed", reporter, error);
     record.verdict = explain(answered.named, expected, yours, limits);
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = expected.seconds;

@@ -9,8 +9,6 @@ constexpr std::size_t mebibyte = 1 << 20;
 // primesplit's output for any case is far below this; more is a failure.
 constexpr std::size_t reference_cap = 256 * mebibyte;
 
-Error stopped_error() { return {ErrorKind::stopped, ""}; }
-
 std::string describe_failure(const RunResult& run) {
   switch (run.ending) {
     case Ending::exec_failed:
