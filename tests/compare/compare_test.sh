@@ -142,6 +142,7 @@ test_limits() {
   printf '#!/bin/sh\n[ "$(ulimit -c)" = 0 ] || exit 3\nexec "%s"\n' "$(student correct)" \
     >"$scratch/core-limit"
   chmod +x "$scratch/core-limit"
+  # shellcheck disable=SC3045 # dash, bash and macOS's sh all have ulimit -c.
   ulimit -c unlimited 2>/dev/null || true
   compare "$scratch/core-limit" 0
   expect_status 0
