@@ -323,6 +323,8 @@ test_full_disk() {
 
 test_usage() {
   : >not-executable
+  printf '#!/no-such-interpreter\n' >bad-interpreter
+  chmod +x bad-interpreter
   ln -s "$PRIMESPLIT" linked-reference
   while IFS='#' read -r arguments message; do
     # shellcheck disable=SC2086 # the table's words are split on purpose.
@@ -348,6 +350,7 @@ no-such-program#not found in PATH
 cd#a shell builtin cannot be checked
 ./no-such-program#not an executable file
 ./not-executable#not an executable file
+./bad-interpreter#cannot run ./bad-interpreter: No such file or directory
 $PRIMESPLIT#is primesplit itself
 ./linked-reference#is primesplit itself
 EOF2
