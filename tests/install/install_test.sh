@@ -366,7 +366,10 @@ expect_debian_copyright() {
   [ "$(head -n 1 "$1")" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] &&
     grep -Fqx -f "$scratch/notice" "$1" && grep -qx 'License: Expat' "$1" ||
     fail "copyright is not LICENSE's notice in copyright-format 1.0: $(cat "$1")"
-  sed '1,/^License: Expat$/d; s/^ //; s/^\.$//' "$1" >"$scratch/text"
+  # Continuation lines: one space first, an empty line as " .".
+  sed '1,/^License: Expat$/d' "$1" >"$scratch/body"
+  ! grep -qv '^ [^ ]' "$scratch/body" || fail "copyright has a line that continues nothing"
+  sed 's/^ //; s/^\.$//' "$scratch/body" >"$scratch/text"
   sed '1,/^Copyright (c)/d' "$license" | sed '1{/^$/d;}' | cmp -s - "$scratch/text" ||
     fail "copyright's licence text is not LICENSE's: $(cat "$scratch/text")"
 }
