@@ -16,7 +16,7 @@ constexpr const char* usage_lines =
     "       primesplit-compare [-t SECONDS] [-k] [--format ...] --tests DIR PROGRAM\n";
 
 constexpr const char* option_lines =
-    "  -t SECONDS        time limit for each run of PROGRAM (default 10, 0.5 works)\n"
+    "  -t SECONDS        time limit for each run of PROGRAM (default 10)\n"
     "  -k, --keep-going  run every check instead of stopping at the first failure\n"
     "  --format FORMAT   text (default), tap or junit, on standard output\n"
     "  -i INPUT          check the file INPUT and the inputs made from it instead\n"
@@ -166,7 +166,8 @@ std::string help_text() {
              input_class_list() +
              "). A check passes when standard output, standard error and exit status are "
              "byte for byte primesplit's. The run stops at the first failure, says what is "
-             "wrong, saves the input and ends with the line \"N passed, M failed\".") +
+             "wrong, saves the input and the smallest part of it that still fails, and ends "
+             "with the line \"N passed, M failed\".") +
          option_lines;
 }
 
