@@ -9,3 +9,9 @@
 // limits are those the program ran under, for a time-out's message.
 Verdict explain(const Case& named, const Expected& expected, const RunResult& yours,
                 const RunLimits& limits);
+
+// What makes two failures the same one, for the shrinker: the kind and its
+// words, and the input rule broken or primesplit's first report that
+// differs. Line numbers and columns stay out, as they move when lines go.
+std::string failure_signature(const Case& named, const Expected& expected, const RunResult& yours,
+                              const Verdict& verdict);
