@@ -71,10 +71,8 @@ std::unique_ptr<Reporter> make_junit_reporter();
 // Shared by the formats: why cases were not run, the timing lines and the
 // skipped line of the summary, and the last line, "N passed, M failed".
 extern const char* const not_run_reason;
-std::vector<std::string> summary_lines(const ProgramResult& result);
+std::vector<std::string> summary_lines(const ProgramRun& run, const ProgramResult& result);
 std::string tally_line(const Tally& counts);
 
-// Where the ratio of the program's time to primesplit's makes the summary warn.
-inline constexpr double slow_ratio = 100;
-// Times below this are start-up noise and warn about nothing.
-inline constexpr double slow_floor_seconds = 0.1;
+// The share of the time limit past which the summary warns about a check.
+inline constexpr double slow_share = 0.5;

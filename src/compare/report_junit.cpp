@@ -68,7 +68,7 @@ class JunitReporter final : public Reporter {
                 xml(run.program).c_str());
     for (const CaseRecord& record : result.records) print_case(record);
     std::string out;
-    for (const std::string& line : summary_lines(result)) out += line + "\n";
+    for (const std::string& line : summary_lines(run, result)) out += line + "\n";
     out += tally_line(counts) + "\n";
     std::printf("  <system-out>%s</system-out>\n</testsuite>\n", xml(out).c_str());
     std::fprintf(stderr, "%s\n", tally_line(counts).c_str());
