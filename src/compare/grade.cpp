@@ -1,8 +1,13 @@
 #include "grade.h"
 
+#include <algorithm>
+
 #include "explain.h"
 #include "files.h"
 #include "process.h"
+#include "reference.h"
+#include "shrink.h"
+#include "text.h"
 
 namespace {
 
@@ -16,6 +21,104 @@ std::string input_note(const Answered& answered) {
   if (!save_input(answered.named.name, answered.named.input, saved, error))
     return "the input could not be saved: " + error;
   return "input saved to " + saved.path + (saved.by_earlier_run ? " (by an earlier run)" : "");
+}
+
+// The shrunk input is shown whole up to this many lines.
+constexpr std::size_t shown_lines = 12;
+
+// Runs a candidate input as the failing case ran, and tells whether it
+// fails the same way; a set-up error or a stop ends the search.
+Trial try_candidate(const std::string& program, const GradeOptions& options, const Case& failing,
+                    const std::string& signature, const std::string& candidate, double seconds_left,
+                    Error& error) {
+  Case named{failing.name, candidate};
+  Expected expected;
+  if (!run_reference(options.reference, named, expected, error)) return Trial::stop;
+  RunLimits limits{std::min(options.limit_seconds, seconds_left), expected.out.size() + mebibyte,
+                   expected.err.size() + mebibyte};
+  RunResult yours;
+  std::string system_error;
+  if (!run_program(program, candidate, limits, yours, system_error)) {
+    error = setup_error("cannot run " + program + ": " + system_error);
+    return Trial::stop;
+  }
+  if (stop_signal()) {
+    error = stopped_error();
+    return Trial::stop;
+  }
+  if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure)
+    return Trial::does_not;
+  Verdict verdict = explain(named, expected, yours, limits);
+  return !verdict.passed() && failure_signature(named, expected, yours, verdict) == signature
+             ? Trial::fails_the_same_way
+             : Trial::does_not;
+}
+
+std::string shrink_end_note(const Shrunk& shrunk, const ShrinkBudget& budget) {
+  if (shrunk.end == ShrinkEnd::run_limit)
+    return "shrinking stopped early, at its limit of " + std::to_string(budget.runs) +
+           " runs: a smaller input may still fail the same way";
+  if (shrunk.end == ShrinkEnd::time_limit)
+    return "shrinking stopped early, at its limit of " + seconds_text(budget.seconds, 0) +
+           ": a smaller input may still fail the same way";
+  return "";
+}
+
+// The lines that show the shrunk input and where it is kept.
+std::vector<std::string> shrunk_notes(const Case& failing, const Shrunk& shrunk,
+                                      const ShrinkBudget& budget) {
+  std::vector<std::string> notes;
+  if (shrunk.input == failing.input) {
+    notes.push_back("no smaller input found fails the same way");
+    if (std::string end = shrink_end_note(shrunk, budget); !end.empty()) notes.push_back(end);
+    return notes;
+  }
+  notes.push_back("shrunk from " + plural(shrunk.numbers_before, "number") + " to " +
+                  std::to_string(shrunk.numbers_after) + ", the smallest input found that still " +
+                  "fails the same way:");
+  std::size_t start = 0, shown = 0;
+  while (start < shrunk.input.size() && shown < shown_lines) {
+    std::size_t end = std::min(shrunk.input.find('\n', start), shrunk.input.size());
+    notes.push_back("  " + quoted(shrunk.input.substr(start, end - start)));
+    start = end + 1;
+    ++shown;
+  }
+  if (start < shrunk.input.size()) notes.push_back("  ...");
+  if (std::string end = shrink_end_note(shrunk, budget); !end.empty()) notes.push_back(end);
+  SavedInput saved;
+  std::string error;
+  if (!save_input(failing.name + "-shrunk", shrunk.input, saved, error))
+    notes.push_back("the shrunk input could not be saved: " + error);
+  else
+    notes.push_back("shrunk input saved to " + saved.path +
+                    (saved.by_earlier_run ? " (by an earlier run)" : ""));
+  return notes;
+}
+
+// Looks for the smallest input that fails as this case did and notes it.
+// Never for a time-out: each try could take the whole limit.
+bool shrink_failure(const std::string& program, const GradeOptions& options,
+                    const Answered& answered, const RunResult& yours, CaseRecord& record,
+                    Error& error) {
+  const Case& failing = answered.named;
+  if (record.verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2) return true;
+  std::string signature = failure_signature(failing, answered.expected, yours, record.verdict);
+  // A crash or a flood of output can show on a shorter number too; a wrong
+  // report is that number's own.
+  bool shorten =
+      record.verdict.kind == Kind::crashed || record.verdict.kind == Kind::address_sanitizer ||
+      record.verdict.kind == Kind::printed_too_much || record.verdict.kind == Kind::memory_limit;
+  ShrinkBudget budget;
+  bool failed_to_try = false;
+  Shrunk shrunk = shrink(failing.input, shorten, [&](const std::string& candidate, double left) {
+    Trial trial = try_candidate(program, options, failing, signature, candidate, left, error);
+    failed_to_try = failed_to_try || trial == Trial::stop;
+    return trial;
+  });
+  if (failed_to_try) return false;
+  for (std::string& note : shrunk_notes(failing, shrunk, budget))
+    record.notes.push_back(std::move(note));
+  return true;
 }
 
 // The program cannot be started: no verdict, a set-up error.
@@ -32,7 +135,7 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
            Reporter& reporter, ProgramResult& result, Error& error) {
   ProgramRun run{program, options.reference, cases.size(), options.limit_seconds};
   reporter.program_begin(run);
-  bool stopped = false;
+  bool stopped = false, shrunk_one = false;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     CaseRecord record;
     record.name = cases.name(i);
@@ -66,6 +169,10 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     if (yours.peak_kib > result.yours_peak_kib) result.yours_peak_kib = yours.peak_kib;
     if (!record.verdict.passed()) {
       record.notes.push_back(input_note(answered));
+      if (options.shrink && !shrunk_one &&
+          !shrink_failure(program, options, answered, yours, record, error))
+        return false;
+      shrunk_one = true;
       stopped = !options.keep_going;
     }
     result.records.push_back(std::move(record));

@@ -43,6 +43,9 @@ struct GradeOptions {
   double limit_seconds = 10;  // -t
   bool keep_going = false;    // -k
   std::string reference;      // named in the report
+  // primesplit can answer new inputs (a live or -i run, not a frozen set),
+  // so the first failure is shrunk.
+  bool shrink = false;
 };
 
 // Fills result and tells reporter from program_begin to program_end. Fails

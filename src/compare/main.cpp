@@ -110,9 +110,8 @@ bool grade_program(const Options& options, int& status, Error& error) {
   std::unique_ptr<Reporter> reporter = make_reporter(report_settings(options.format));
   ProgramResult result;
   reporter->start();
-  if (!grade(program, *cases, {options.seconds, options.keep_going, reference}, *reporter, result,
-             error))
-    return false;
+  GradeOptions grading{options.seconds, options.keep_going, reference, options.tests_dir.empty()};
+  if (!grade(program, *cases, grading, *reporter, result, error)) return false;
   reporter->end();
   if (!written(error)) return false;
   status = tally(result).failed > 0 ? 1 : 0;
