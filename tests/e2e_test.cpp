@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "child_process.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ class Solver : public testing::TestWithParam<Case> {};
 
 TEST_P(Solver, PrintsReportsAndStatus) {
   const Case& c = GetParam();
-  const RunResult result = run_program(binary, {"primesplit"}, c.input);
+  const ChildRun result = run_child(binary, {"primesplit"}, c.input);
   EXPECT_EQ(result.out, c.out);
   EXPECT_EQ(result.err, c.err);
   EXPECT_EQ(result.status, c.status);
@@ -159,7 +159,7 @@ class HelpMode : public testing::TestWithParam<ModeCase> {};
 // Help goes to standard error only, wins over -generate and reads nothing.
 TEST_P(HelpMode, PrintsHelpWithInvocationName) {
   const ModeCase& c = GetParam();
-  const RunResult result = run_program(binary, c.argv, "12\n0\n");
+  const ChildRun result = run_child(binary, c.argv, "12\n0\n");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, help_text(name_seen(binary, c.argv)));
   EXPECT_EQ(result.status, 0);
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
 class SolverMode : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(SolverMode, ActsAsReferenceSolution) {
-  const RunResult result = run_program(binary, GetParam().argv, "12\n0\n");
+  const ChildRun result = run_child(binary, GetParam().argv, "12\n0\n");
   EXPECT_EQ(result.out, report("12", "2^2 x 3"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
@@ -206,15 +206,15 @@ class InvocationName : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  RunResult run(const std::string& relative) {
+  ChildRun run(const std::string& relative) {
     const std::string path = dir + relative;
-    return run_program(path, {path}, "12\n0\n");
+    return run_child(path, {path}, "12\n0\n");
   }
 
   std::string dir;
 };
 
-void expect_generator_ran(const RunResult& result) {
+void expect_generator_ran(const ChildRun& result) {
   EXPECT_EQ(result.err.rfind("Generate a random instance for HW2b\nGenerate ", 0), 0u)
       << result.err;
   ASSERT_GE(result.out.size(), 2u);
@@ -230,13 +230,13 @@ TEST_F(InvocationName, DirectoryInPathRunsGenerator) {
 }
 
 TEST_F(InvocationName, NameIsCaseSensitive) {
-  const RunResult result = run("/Generate");
+  const ChildRun result = run("/Generate");
   EXPECT_EQ(result.out, report("12", "2^2 x 3"));
   EXPECT_EQ(result.status, 0);
 }
 
 TEST(GeneratorMode, ArgumentRunsGeneratorWithoutReadingInput) {
-  expect_generator_ran(run_program(binary, {"primesplit", "-generate"}, "12\n0\n"));
+  expect_generator_ran(run_child(binary, {"primesplit", "-generate"}, "12\n0\n"));
 }
 
 // What could not be written must not end as success.
@@ -248,7 +248,7 @@ class FailedWrite : public testing::Test {
 };
 
 TEST_F(FailedWrite, SolverOutputToFullDisk) {
-  const RunResult result = run_program(binary, {"primesplit"}, "12\n0\n", "/dev/full");
+  const ChildRun result = run_child(binary, {"primesplit"}, "12\n0\n", stdout_on("/dev/full"));
   EXPECT_EQ(result.err, full_disk);
   EXPECT_EQ(result.status, 1);
 }
@@ -257,7 +257,7 @@ TEST_F(FailedWrite, SolverOutputToFullDisk) {
 // still waiting when the missing zero line is found, so the input error
 // comes first and keeps its status; unbuffered, the write fails first.
 TEST_F(FailedWrite, FirstFailureDecides) {
-  const RunResult result = run_program(binary, {"primesplit"}, "12\n", "/dev/full");
+  const ChildRun result = run_child(binary, {"primesplit"}, "12\n", stdout_on("/dev/full"));
   if (device_output_buffered) {
     EXPECT_EQ(result.err, input_error + full_disk);
     EXPECT_EQ(result.status, 100);
@@ -268,13 +268,14 @@ TEST_F(FailedWrite, FirstFailureDecides) {
 }
 
 TEST_F(FailedWrite, NothingWrittenIsSuccess) {
-  const RunResult result = run_program(binary, {"primesplit"}, "0\n", "/dev/full");
+  const ChildRun result = run_child(binary, {"primesplit"}, "0\n", stdout_on("/dev/full"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
 
 TEST_F(FailedWrite, GeneratorOutputToFullDisk) {
-  const RunResult result = run_program(binary, {"primesplit", "-generate"}, "", "/dev/full");
+  const ChildRun result =
+      run_child(binary, {"primesplit", "-generate"}, "", stdout_on("/dev/full"));
   EXPECT_TRUE(result.err.ends_with(full_disk)) << result.err;
   EXPECT_EQ(result.status, 1);
 }
@@ -298,7 +299,7 @@ class FullDiskWithEndlessInput : public testing::TestWithParam<EndlessInputCase>
 TEST_P(FullDiskWithEndlessInput, StopsAtFirstFailedWrite) {
   std::string input;
   while (input.size() < 4'000'000) input += GetParam().line;
-  const RunResult result = run_program(binary, {"primesplit"}, input, "/dev/full");
+  const ChildRun result = run_child(binary, {"primesplit"}, input, stdout_on("/dev/full"));
   EXPECT_EQ(result.err, full_disk);
   EXPECT_EQ(result.status, 1);
   // One output buffer of reports is a few hundred lines; stdio reads ahead
@@ -315,8 +316,7 @@ INSTANTIATE_TEST_SUITE_P(FailedWrite, FullDiskWithEndlessInput,
 // Rejected at its 101st digit: reading stops there, so the rest of a huge
 // line costs neither time nor memory.
 TEST(HostileInput, TenMillionDigitLineRejectedWithoutReadingIt) {
-  const RunResult result =
-      run_program(binary, {"primesplit"}, std::string(10'000'000, '7') + "\n0\n");
+  const ChildRun result = run_child(binary, {"primesplit"}, std::string(10'000'000, '7') + "\n0\n");
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, input_error);
   EXPECT_EQ(result.status, 100);
@@ -325,13 +325,13 @@ TEST(HostileInput, TenMillionDigitLineRejectedWithoutReadingIt) {
 }
 
 TEST(ClosedOutput, SolverReportsWriteError) {
-  const RunResult result = run_program_stdout_closed(binary, {"primesplit"}, "12\n0\n");
+  const ChildRun result = run_child(binary, {"primesplit"}, "12\n0\n", stdout_closed());
   EXPECT_EQ(result.err, closed_output);
   EXPECT_EQ(result.status, 1);
 }
 
 TEST(ClosedOutput, GeneratorReportsWriteError) {
-  const RunResult result = run_program_stdout_closed(binary, {"primesplit", "-generate"}, "");
+  const ChildRun result = run_child(binary, {"primesplit", "-generate"}, "", stdout_closed());
   EXPECT_TRUE(result.err.ends_with(closed_output)) << result.err;
   EXPECT_EQ(result.status, 1);
 }
@@ -364,7 +364,7 @@ std::string many_ones() {
 
 // A reader that stops early ends the program as it ends any filter: killed
 // by SIGPIPE at the next write, with nothing on standard error.
-void expect_ended_by_closed_pipe(const RunResult& result) {
+void expect_ended_by_closed_pipe(const ChildRun& result) {
   if (has_sigpipe) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 128 + SIGPIPE);
@@ -375,19 +375,19 @@ void expect_ended_by_closed_pipe(const RunResult& result) {
 }
 
 TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderStops) {
-  const RunResult result = run_program_into_pipe(binary, {"primesplit"}, many_ones(), {1, false});
+  const ChildRun result = run_child(binary, {"primesplit"}, many_ones(), stdout_into_pipe(1));
   EXPECT_EQ(result.out, "P");
   expect_ended_by_closed_pipe(result);
 }
 
 TEST(ClosedPipe, SolverKilledBySigpipeWhenReaderGone) {
-  const RunResult result = run_program_into_pipe(binary, {"primesplit"}, "12\n0\n", {0, false});
+  const ChildRun result = run_child(binary, {"primesplit"}, "12\n0\n", stdout_into_pipe(0));
   expect_ended_by_closed_pipe(result);
 }
 
 // Where SIGPIPE is ignored the write fails instead, and that is a failure.
 TEST(ClosedPipe, SolverWithSigpipeIgnoredReportsWriteError) {
-  const RunResult result = run_program_into_pipe(binary, {"primesplit"}, many_ones(), {1, true});
+  const ChildRun result = run_child(binary, {"primesplit"}, many_ones(), stdout_into_pipe(1, true));
   EXPECT_EQ(result.out, "P");
   EXPECT_EQ(result.err, reader_gone);
   EXPECT_EQ(result.status, 1);
@@ -397,8 +397,7 @@ TEST(ClosedPipe, SolverWithSigpipeIgnoredReportsWriteError) {
 // piece, so the program may finish before the reader goes or die by SIGPIPE
 // (on Windows: fail to write).
 TEST(ClosedPipe, GeneratorLikeHeadOneByte) {
-  const RunResult result =
-      run_program_into_pipe(binary, {"primesplit", "-generate"}, "", {1, false});
+  const ChildRun result = run_child(binary, {"primesplit", "-generate"}, "", stdout_into_pipe(1));
   ASSERT_EQ(result.out.size(), 1u);
   EXPECT_TRUE(result.out[0] >= '1' && result.out[0] <= '9') << result.out;
   if (has_sigpipe || result.status == 0) {
@@ -421,7 +420,7 @@ TEST(ClosedPipe, GeneratorLikeHeadOneByte) {
 TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
   if (under_wrapper()) GTEST_SKIP() << "valgrind and wine need an unlimited address space";
   const auto run_limited = [](std::size_t limit, const std::string& input) {
-    return run_program_with_memory_limit(binary, {"primesplit"}, input, limit);
+    return run_child(binary, {"primesplit"}, input, memory_limited(limit));
   };
   std::size_t too_low = 1 << 20;
   std::size_t enough = std::size_t{1} << 30;
@@ -436,7 +435,7 @@ TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
   const std::string input = "1\n12\n0\n";
   int allocation_errors = 0;
   for (std::size_t limit = enough; limit < enough + (1 << 20); limit += 16 << 10) {
-    const RunResult result = run_limited(limit, input);
+    const ChildRun result = run_limited(limit, input);
     if (result.status == 0) {
       EXPECT_EQ(result.out, report("1", "1") + report("12", "2^2 x 3")) << "limit " << limit;
       EXPECT_EQ(result.err, "") << "limit " << limit;
