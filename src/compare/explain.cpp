@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "../status.h"
+
 namespace {
 
 constexpr const char* header_start = "Prvociselny rozklad cisla ";
@@ -130,19 +132,7 @@ std::string input_line_detail(const std::string& input, std::size_t number) {
   return "input line " + std::to_string(number) + ": " + quoted(line) + " " + digits_note(line);
 }
 
-const char* status_meaning(int status) {
-  switch (status) {
-    case 0:
-      return "success";
-    case 100:
-      return "invalid input";
-    case 1:
-      return "standard output could not be written";
-    case 255:
-      return "memory could not be allocated";
-  }
-  return "a status primesplit never uses";
-}
+const char* status_meaning(int status) { return primesplit::status::meaning(status); }
 
 std::string status_text(int status) {
   return std::to_string(status) + " (" + status_meaning(status) + ")";
