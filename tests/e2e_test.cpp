@@ -209,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SolverMode,
                                                   {"primesplit", "--generate", "-help", "-H",
                                                    "generate"}},
                                          ModeCase{"CapitalGDoesNotCount", {"Generate"}},
+                                         // Only primesplit-compare has --version.
+                                         ModeCase{"VersionIgnored", {"primesplit", "--version"}},
                                          ModeCase{"NoArgumentVector", {}}),
                          NameOf{});
 

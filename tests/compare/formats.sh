@@ -19,6 +19,8 @@ test_failing_run() {
     "$PYTHON3" "$SOURCE_DIR/check_report.py" junit "$scratch/out" $((fixed + per_round)) \
       trailing-space "should have rejected this input" "${keep:-stops}" || fail "JUnit $keep"
     expect_in err "passed, 1 failed"
+    # JUnit's type= is the kind's identifier, its message= the words.
+    expect_in out '<failure message="should have rejected this input" type="should_have_rejected">'
   done
 }
 

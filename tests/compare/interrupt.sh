@@ -50,4 +50,35 @@ test_removes_a_set_being_written() {
   expect_no_files
 }
 
+# Should the tool itself be killed, the program it runs dies with it
+# (PR_SET_PDEATHSIG, Linux only).
+test_program_dies_with_the_tool() {
+  if [ "$(uname -s)" != Linux ]; then
+    echo "the parent-death signal is Linux's: skipped"
+    exit 77
+  fi
+  mkdir "$scratch/pids"
+  STUDENT_PID_DIR=$scratch/pids "$COMPARE" -t 60 "$(student ignores_sigterm)" \
+    >"$scratch/out" 2>"$scratch/err" &
+  tool=$!
+  tries=0
+  while [ -z "$(ls "$scratch/pids")" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || fail "the program did not start"
+    sleep 0.05
+  done
+  program=$(head -n 1 "$scratch"/pids/*)
+  kill -s KILL "$tool"
+  wait "$tool" || true
+  tool=
+  tries=0
+  while running "$program" && [ "$tries" -lt 40 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+  # What the program started is left to it; the test cleans up.
+  kill -s KILL -- "-$program" 2>/dev/null || true
+  [ "$tries" -lt 40 ] || fail "the program outlived the tool"
+}
+
 run_test "$@"

@@ -34,4 +34,17 @@ test_output_cap() {
   expect_in out "it printed more than 1048610 bytes on standard output, 1 MiB more than primesplit's 34, so it was stopped"
 }
 
+# A crash leaves no core file: the program runs with a core limit of 0,
+# whatever the user's limit is.
+test_no_core_file() {
+  # shellcheck disable=SC2016 # $(ulimit -c) is the script's own.
+  printf '#!/bin/sh\n[ "$(ulimit -c)" = 0 ] || exit 3\nexec "%s"\n' "$(student correct)" \
+    >"$scratch/core-limit"
+  chmod +x "$scratch/core-limit"
+  # shellcheck disable=SC3045 # dash, bash and macOS's sh all take -S and -H.
+  ulimit -S -c "$(ulimit -H -c)"
+  compare "$scratch/core-limit" 0
+  expect_status 0
+}
+
 run_test "$@"

@@ -22,7 +22,7 @@ $(student correct) 1 2#too many arguments
 -t 0 $(student correct)#time limit must be a positive number
 -t 1.2.3 $(student correct)#time limit must be a positive number
 -t nan $(student correct)#time limit must be a positive number
--x $(student correct)#Usage: primesplit-compare
+-x $(student correct)#unknown option -x
 --format xml $(student correct)#the format must be text, tap or junit
 -i instance.txt $(student correct) 3#COUNT and -i cannot be used together
 -i missing.txt $(student correct)#cannot read missing.txt
@@ -37,11 +37,26 @@ $PRIMESPLIT#is primesplit itself
 EOF2
 }
 
+# A usage error is one line and a pointer to --help, not the whole usage.
+test_error_is_one_line() {
+  compare --bogus "$(student correct)"
+  expect_status 2
+  [ "$(cat "$scratch/err")" = "primesplit-compare: unknown option --bogus
+Try 'primesplit-compare --help' for more information." ] || fail "usage error: $(cat "$scratch/err")"
+}
+
 test_help() {
   compare -h
   expect_status 0
   expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit] PROGRAM [COUNT]"
   expect_in out "--make-tests DIR"
+  expect_in out "--version"
+}
+
+test_version() {
+  compare --version
+  expect_status 0
+  grep -Eqx 'primesplit-compare [0-9]+(\.[0-9]+)+' "$scratch/out" || fail "--version: $(cat "$scratch/out")"
 }
 
 run_test "$@"
