@@ -21,10 +21,11 @@ std::vector<std::string> slow_check_warning(const ProgramRun& run, const Program
   if (!slowest || run.limit_seconds <= 0 ||
       slowest->yours_seconds <= slow_share * run.limit_seconds)
     return {};
+  char limit[48];
+  std::snprintf(limit, sizeof limit, "%g s", run.limit_seconds);
   return {"warning: on " + slowest->name + " your program took " +
-          seconds_text(slowest->yours_seconds) + ", more than half of the time limit of " +
-          seconds_text(run.limit_seconds) + " (-t), with " +
-          seconds_text(run.limit_seconds - slowest->yours_seconds) +
+          seconds_text(slowest->yours_seconds) + ", more than half of the time limit of " + limit +
+          " (-t), with " + seconds_text(run.limit_seconds - slowest->yours_seconds) +
           " to spare: a slower machine may run out of time"};
 }
 
