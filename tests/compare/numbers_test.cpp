@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "digits.h"
 #include "trial_division.h"
 
@@ -130,6 +132,48 @@ TEST(Numbers, RandomNumbersNearTwoToThe64) {
     above = above || number > two_to_64;
   }
   EXPECT_TRUE(below && above);
+}
+
+std::vector<std::string> numbers_of(const std::string& input) {
+  std::vector<std::string> numbers;
+  std::size_t start = 0;
+  while (start < input.size()) {
+    std::size_t end = input.find('\n', start);
+    numbers.push_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+  return numbers;
+}
+
+// A round's built case: smooth numbers of any length, one with a prime
+// factor above 10^6 and one near 2^64, decided by the round's instance.
+TEST(BuiltInputClass, SmoothNumbersAPrimeAboveAMillionAndOneNearTwoToThe64) {
+  const InputClass* built = nullptr;
+  for (const InputClass& input_class : input_classes())
+    if (std::string(input_class.name) == "built") built = &input_class;
+  ASSERT_NE(built, nullptr);
+  std::size_t shortest = 100, longest = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::string instance = std::to_string(123456789 + round) + "\n0\n";
+    std::string input = built->make(instance);
+    EXPECT_EQ(built->make(instance), input);
+    std::vector<std::string> numbers = numbers_of(input);
+    ASSERT_EQ(numbers.size(), 11u) << input;
+    EXPECT_EQ(numbers.back(), "0");
+    for (std::size_t i = 0; i < 8; ++i) {
+      ASSERT_GE(numbers[i].size(), 12u);
+      ASSERT_LE(numbers[i].size(), 100u);
+      EXPECT_EQ(factored(numbers[i]).cofactor, "1") << numbers[i];
+      shortest = std::min(shortest, numbers[i].size());
+      longest = std::max(longest, numbers[i].size());
+    }
+    std::string prime = factored(numbers[8]).cofactor;
+    EXPECT_TRUE(prime.size() >= 7 && is_prime(std::stoull(prime))) << numbers[8];
+    EXPECT_TRUE(numbers[9] >= "18446744073709550616" && numbers[9] <= "18446744073709552616")
+        << numbers[9];
+  }
+  EXPECT_LE(shortest, 20u);
+  EXPECT_GE(longest, 90u);
 }
 
 }  // namespace
