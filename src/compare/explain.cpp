@@ -455,9 +455,15 @@ Verdict explain(const Case& named, const Expected& expected, const RunResult& yo
   return verdict;
 }
 
+bool ends_the_run(Kind kind) {
+  return kind == Kind::crashed || kind == Kind::address_sanitizer ||
+         kind == Kind::printed_too_much || kind == Kind::memory_limit;
+}
+
 std::string failure_signature(const Case& named, const Expected& expected, const RunResult& yours,
                               const Verdict& verdict) {
   std::string signature = std::string(kind_identifier(verdict.kind)) + "\n" + verdict.words;
+  if (ends_the_run(verdict.kind)) return signature;
   RuleBreak broken = first_rule_break(named.input);
   if (expected.status == 100 && broken.line > 0) return signature + "\nrule " + broken.kind;
   if (yours.out != expected.out)

@@ -105,9 +105,7 @@ bool shrink_failure(const std::string& program, const GradeOptions& options,
   std::string signature = failure_signature(failing, answered.expected, yours, record.verdict);
   // A crash or a flood of output can show on a shorter number too; a wrong
   // report is that number's own.
-  bool shorten =
-      record.verdict.kind == Kind::crashed || record.verdict.kind == Kind::address_sanitizer ||
-      record.verdict.kind == Kind::printed_too_much || record.verdict.kind == Kind::memory_limit;
+  bool shorten = ends_the_run(record.verdict.kind);
   ShrinkBudget budget;
   bool failed_to_try = false;
   Shrunk shrunk = shrink(failing.input, shorten, [&](const std::string& candidate, double left) {

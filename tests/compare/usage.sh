@@ -30,8 +30,8 @@ $(student correct) 1 2#too many arguments
 --make-tests set -k#--make-tests cannot be used with
 no-such-program#not found in PATH
 cd#a shell builtin cannot be checked
-./no-such-program#not an executable file
-./not-executable#not an executable file
+./no-such-program#cannot run ./no-such-program: no such file
+./not-executable#cannot run ./not-executable: not an executable file
 $PRIMESPLIT#is primesplit itself
 ./linked-reference#is primesplit itself
 EOF2
