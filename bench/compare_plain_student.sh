@@ -7,7 +7,7 @@
 #
 # Usage: bench/compare_plain_student.sh [BUILD_DIR] [RUNS]   (default build/gcc, 1)
 set -eu
-build=${1:-build/gcc}
+build=$(cd "${1:-build/gcc}" && pwd)
 runs=${2:-1}
 compare=$build/primesplit-compare
 student=$build/tests/compare/student_plain
