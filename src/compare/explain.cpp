@@ -39,8 +39,6 @@ std::string describe_byte(unsigned char c) {
   if (c == ' ') return "a space";
   if (c == '\r') return "a carriage return (\\r): a Windows line ending";
   if (c == '\t') return "a tab (\\t)";
-  if (c == '\v') return "a vertical tab (\\x0b)";
-  if (c == '\f') return "a form feed (\\x0c)";
   if (c == '\0') return "a NUL byte (\\0)";
   if (c == '+' || c == '-') return std::string("the sign '") + static_cast<char>(c) + "'";
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
