@@ -22,7 +22,7 @@ test_six_numbers_to_one() {
   expect_in out '      "18446744073709551617"'
   expect_in out "    shrunk input saved to primesplit-compare-input-shrunk.txt"
   expect_file primesplit-compare-input-shrunk.txt '18446744073709551617\n0\n'
-  [ "$(ls | tr '\n' ' ')" = "primesplit-compare-input-shrunk.txt six.txt " ] || fail "files: $(ls)"
+  [ "$(echo *)" = "primesplit-compare-input-shrunk.txt six.txt" ] || fail "files: $(ls)"
 }
 
 # A live run keeps the whole input and the shrunk one.
@@ -67,7 +67,7 @@ test_only_some_failures_shrunk() {
   compare "$(student leading_zeros)" 0
   expect_in out "FAIL leading-zeros-01: wrong output"
   expect_not_in out "shrunk from"
-  [ "$(ls | tr '\n' ' ')" = "primesplit-compare-leading-zeros-01.txt slow.txt " ] || fail "files: $(ls)"
+  [ "$(echo *)" = "primesplit-compare-leading-zeros-01.txt slow.txt" ] || fail "files: $(ls)"
 }
 
 run_test "$@"
