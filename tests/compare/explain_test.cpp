@@ -84,6 +84,9 @@ TEST_P(Explain, KindWordsAndDetails) {
 
 const Case twelve{"terminator-0", "12\n0\n"};
 const Expected twelve_answer{report("12", "2^2 x 3"), "", status::success, 0.001};
+const Case two_numbers{"two-numbers", "12\n10\n0\n"};
+const Expected two_answers{report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success,
+                           0.002};
 const Case trailing_space{"trailing-space", "12 \n0\n"};
 const Expected rejected{"", input_error, status::invalid_input, 0.001};
 const std::string no_more = "(nothing: the output ends before this line)";
@@ -154,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"exit status: expected (primesplit) 0 (success), yours 42"}},
         ExplainCase{
             "WrongFactorsPointAtTheirInputLine",
-            {"two-numbers", "12\n10\n0\n"},
-            {report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success, 0},
+            two_numbers,
+            two_answers,
             exited(status::success, report("12", "2^2 x 3") + report("10", "2 x 6")),
             Kind::wrong_output,
             "wrong output",
@@ -196,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
              "  yours:                 \"2^2 x 3 \"", marker_after(8)}},
         ExplainCase{
             "ExtraCharactersAtSeveralLineEnds",
-            {"two-numbers", "12\n10\n0\n"},
-            {report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success, 0},
+            two_numbers,
+            two_answers,
             exited(status::success, report("12", "2^2 x 3") + report("10 je:", "2 x 5\t\t")),
             Kind::wrong_output,
             "wrong output",
@@ -350,38 +353,39 @@ INSTANTIATE_TEST_SUITE_P(
                      "the reports of the first 2 numbers arrived; it was still working on input "
                      "line 3: \"" +
                          std::string(100, '7') + "\" (100 digits)"}},
-        ExplainCase{"TimedOutAfterOneReportAndAHeader",
-                    {"input", "12\n10\n0\n"},
-                    {report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success, 0.002},
-                    timed_out_with(report("12", "2^2 x 3") + "Prvociselny rozklad cisla 10 je:\n"),
-                    Kind::timed_out,
-                    "timed out",
-                    {"it was still running after 0.500 s (the time limit, -t) on check input, so "
-                     "it was stopped; primesplit took 0.002 s",
-                     "the report of the first number arrived; it was still working on input line "
-                     "2: \"10\" (2 digits)"}},
+        ExplainCase{
+            "TimedOutAfterOneReportAndAHeader",
+            two_numbers,
+            two_answers,
+            timed_out_with(report("12", "2^2 x 3") + "Prvociselny rozklad cisla 10 je:\n"),
+            Kind::timed_out,
+            "timed out",
+            {"it was still running after 0.500 s (the time limit, -t) on check two-numbers, "
+             "so it was stopped; primesplit took 0.002 s",
+             "the report of the first number arrived; it was still working on input line "
+             "2: \"10\" (2 digits)"}},
         // What arrived is shown when it is wrong, not only cut short.
         ExplainCase{
             "TimedOutAfterAWrongReport",
-            {"input", "12\n10\n0\n"},
-            {report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success, 0.002},
+            two_numbers,
+            two_answers,
             timed_out_with(report("12", "2 x 6")),
             Kind::timed_out,
             "timed out",
-            {"it was still running after 0.500 s (the time limit, -t) on check input, so "
+            {"it was still running after 0.500 s (the time limit, -t) on check two-numbers, so "
              "it was stopped; primesplit took 0.002 s",
              "no whole report arrived; it was still working on input line 1: \"12\" (2 "
              "digits)",
              "standard output differs at line 2, column 2:", "  expected (primesplit): \"2^2 x 3\"",
              "  yours:                 \"2 x 6\"", marker_after(2)}},
         ExplainCase{"TimedOutWithNothingArrived",
-                    {"input", "12\n10\n0\n"},
-                    {report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success, 0.002},
+                    two_numbers,
+                    two_answers,
                     timed_out_with(""),
                     Kind::timed_out,
                     "timed out",
-                    {"it was still running after 0.500 s (the time limit, -t) on check input, so "
-                     "it was stopped; primesplit took 0.002 s",
+                    {"it was still running after 0.500 s (the time limit, -t) on check "
+                     "two-numbers, so it was stopped; primesplit took 0.002 s",
                      "none of its output arrived: what a program still holds in its output buffer "
                      "is lost when it is stopped, so nothing can be shown (fflush(stdout) after "
                      "each report shows how far it gets)"}},
