@@ -7,7 +7,6 @@
 #include "process.h"
 #include "reference.h"
 #include "shrink.h"
-#include "text.h"
 
 namespace {
 
@@ -22,9 +21,6 @@ std::string input_note(const Answered& answered) {
     return "the input could not be saved: " + error;
   return "input saved to " + saved.path + (saved.by_earlier_run ? " (by an earlier run)" : "");
 }
-
-// The shrunk input is shown whole up to this many lines.
-constexpr std::size_t shown_lines = 12;
 
 // Runs a candidate input as the failing case ran, and tells whether it
 // fails the same way; a set-up error or a stop ends the search.
@@ -54,37 +50,11 @@ Trial try_candidate(const std::string& program, const GradeOptions& options, con
              : Trial::does_not;
 }
 
-std::string shrink_end_note(const Shrunk& shrunk, const ShrinkBudget& budget) {
-  if (shrunk.end == ShrinkEnd::run_limit)
-    return "shrinking stopped early, at its limit of " + std::to_string(budget.runs) +
-           " runs: a smaller input may still fail the same way";
-  if (shrunk.end == ShrinkEnd::time_limit)
-    return "shrinking stopped early, at its limit of " + seconds_text(budget.seconds, 0) +
-           ": a smaller input may still fail the same way";
-  return "";
-}
-
-// The lines that show the shrunk input and where it is kept.
+// The lines that show the shrunk input, and where it is kept.
 std::vector<std::string> shrunk_notes(const Case& failing, const Shrunk& shrunk,
                                       const ShrinkBudget& budget) {
-  std::vector<std::string> notes;
-  if (shrunk.input == failing.input) {
-    notes.push_back("no smaller input found fails the same way");
-    if (std::string end = shrink_end_note(shrunk, budget); !end.empty()) notes.push_back(end);
-    return notes;
-  }
-  notes.push_back("shrunk from " + plural(shrunk.numbers_before, "number") + " to " +
-                  std::to_string(shrunk.numbers_after) + ", the smallest input found that still " +
-                  "fails the same way:");
-  std::size_t start = 0, shown = 0;
-  while (start < shrunk.input.size() && shown < shown_lines) {
-    std::size_t end = std::min(shrunk.input.find('\n', start), shrunk.input.size());
-    notes.push_back("  " + quoted(shrunk.input.substr(start, end - start)));
-    start = end + 1;
-    ++shown;
-  }
-  if (start < shrunk.input.size()) notes.push_back("  ...");
-  if (std::string end = shrink_end_note(shrunk, budget); !end.empty()) notes.push_back(end);
+  std::vector<std::string> notes = shrink_notes(failing.input, shrunk, budget);
+  if (shrunk.input == failing.input) return notes;
   SavedInput saved;
   std::string error;
   if (!save_input(failing.name + "-shrunk", shrunk.input, saved, error))

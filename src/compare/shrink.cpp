@@ -5,7 +5,12 @@
 #include <map>
 #include <vector>
 
+#include "text.h"
+
 namespace {
+
+// The shrunk input is shown whole up to this many lines.
+constexpr std::size_t shown_lines = 12;
 
 struct Line {
   std::string text;
@@ -216,4 +221,28 @@ Shrunk shrink(const std::string& input, bool shorten, const TryInput& try_input,
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   return shrink(input, shorten, try_input, budget, steady);
+}
+
+std::vector<std::string> shrink_notes(const std::string& original, const Shrunk& shrunk,
+                                      const ShrinkBudget& budget) {
+  std::vector<std::string> notes;
+  if (shrunk.input == original) {
+    notes.push_back("no smaller input found fails the same way");
+  } else {
+    notes.push_back("shrunk from " + plural(shrunk.numbers_before, "number") + " to " +
+                    std::to_string(shrunk.numbers_after) +
+                    ", the smallest input found that still fails the same way:");
+    std::vector<Line> lines = split_lines(shrunk.input);
+    for (std::size_t i = 0; i < lines.size() && i < shown_lines; ++i)
+      notes.push_back("  " + quoted(lines[i].text));
+    if (lines.size() > shown_lines)
+      notes.push_back("  ... (" + plural(lines.size() - shown_lines, "more line") + ")");
+  }
+  if (shrunk.end == ShrinkEnd::run_limit)
+    notes.push_back("shrinking stopped early, at its limit of " + std::to_string(budget.runs) +
+                    " runs: a smaller input may still fail the same way");
+  if (shrunk.end == ShrinkEnd::time_limit)
+    notes.push_back("shrinking stopped early, at its limit of " + seconds_text(budget.seconds, 0) +
+                    ": a smaller input may still fail the same way");
+  return notes;
 }

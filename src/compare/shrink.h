@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // What one try of a smaller input came to.
 enum class Trial {
@@ -47,3 +48,9 @@ Shrunk shrink(const std::string& input, bool shorten, const TryInput& try_input,
 // The same on the steady clock.
 Shrunk shrink(const std::string& input, bool shorten, const TryInput& try_input,
               const ShrinkBudget& budget = {});
+
+// What a student reads about it: "shrunk from 6 numbers to 1, ..." and the
+// lines of the input found (the first twelve), or that none was smaller;
+// and whether the search stopped early, at which limit.
+std::vector<std::string> shrink_notes(const std::string& original, const Shrunk& shrunk,
+                                      const ShrinkBudget& budget);

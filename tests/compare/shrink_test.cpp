@@ -147,4 +147,66 @@ TEST(Shrink, CountsTheNumbersBeforeTheLineOfZeros) {
   for (const Count& c : cases) EXPECT_EQ(count_numbers(c.input), c.numbers) << c.input;
 }
 
+// What the student reads about the search, for each way it can end.
+struct NotesCase {
+  const char* name;
+  Shrunk shrunk;
+  std::vector<std::string> notes;
+};
+
+void PrintTo(const NotesCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string six_numbers = "1\n2\n3\n4\n5\n6\n0\n";
+
+std::string numbers_up_to(int last) {
+  std::string input;
+  for (int n = 1; n <= last; ++n) input += std::to_string(n) + "\n";
+  return input + "0\n";
+}
+
+Shrunk ended(const std::string& input, std::size_t before, std::size_t after, ShrinkEnd end) {
+  Shrunk shrunk;
+  shrunk.input = input;
+  shrunk.numbers_before = before;
+  shrunk.numbers_after = after;
+  shrunk.end = end;
+  return shrunk;
+}
+
+class Notes : public testing::TestWithParam<NotesCase> {};
+
+TEST_P(Notes, SayWhatWasFoundAndWhyItStopped) {
+  const NotesCase& c = GetParam();
+  EXPECT_EQ(shrink_notes(six_numbers, c.shrunk, {200, 30}), c.notes);
+}
+
+const std::string found = ", the smallest input found that still fails the same way:";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, Notes,
+    testing::Values(
+        NotesCase{"Found",
+                  ended("5\n0\n", 6, 1, ShrinkEnd::done),
+                  {"shrunk from 6 numbers to 1" + found, "  \"5\"", "  \"0\""}},
+        NotesCase{"StoppedAtTheRunLimit",
+                  ended("4\n5\n6\n0\n", 6, 3, ShrinkEnd::run_limit),
+                  {"shrunk from 6 numbers to 3" + found, "  \"4\"", "  \"5\"", "  \"6\"", "  \"0\"",
+                   "shrinking stopped early, at its limit of 200 runs: a smaller input may still "
+                   "fail the same way"}},
+        NotesCase{"StoppedAtTheTimeLimitWithNothingSmaller",
+                  ended(six_numbers, 6, 6, ShrinkEnd::time_limit),
+                  {"no smaller input found fails the same way",
+                   "shrinking stopped early, at its limit of 30 s: a smaller input may still "
+                   "fail the same way"}},
+        NotesCase{"NothingSmaller",
+                  ended(six_numbers, 6, 6, ShrinkEnd::done),
+                  {"no smaller input found fails the same way"}},
+        // Twelve lines are shown, and how many more there are.
+        NotesCase{"LongInputCut",
+                  ended(numbers_up_to(13), 20, 13, ShrinkEnd::done),
+                  {"shrunk from 20 numbers to 13" + found, "  \"1\"", "  \"2\"", "  \"3\"",
+                   "  \"4\"", "  \"5\"", "  \"6\"", "  \"7\"", "  \"8\"", "  \"9\"", "  \"10\"",
+                   "  \"11\"", "  \"12\"", "  ... (2 more lines)"}}),
+    [](const testing::TestParamInfo<NotesCase>& row) { return std::string(row.param.name); });
+
 }  // namespace
