@@ -133,7 +133,12 @@ TEST(TrialDivision, NamedCasesMatchPlainLoop) {
 }
 
 // The two-lane path, which processors without AVX2 and other targets take.
+// The fastest path comes back afterwards, so that the tests after this one
+// still run on it.
 TEST(TrialDivision, PortablePathMatchesPlainLoop) {
+  struct FastestPathAfterwards {
+    ~FastestPathAfterwards() { use_fastest_path(); }
+  } restore;
   use_portable_path();
   for (const std::string& number : named_cases()) expect_same_as_plain(number);
   std::mt19937 random(4242);
