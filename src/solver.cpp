@@ -11,11 +11,43 @@ namespace primesplit {
 
 namespace {
 
-void print_factor(const Factor& factor) {
-  if (factor.exponent == 1)
-    std::printf("%d", factor.divisor);
-  else
-    std::printf("%d^%d", factor.divisor, factor.exponent);
+// The longest int as text, sign included.
+constexpr int int_text_capacity = 11;
+
+// A report, built whole and written with one fwrite: a printf per piece
+// costs more than the factorization of a short number.
+struct ReportText {
+  // The header and the tail hold at most a number each; every factor is at
+  // most two ints, a '^' and a separator.
+  static constexpr int capacity =
+      64 + 2 * text_capacity + max_factors * (2 * int_text_capacity + 4);
+  char text[capacity];
+  int length = 0;
+};
+
+void append(ReportText& report, const char* text) {
+  for (; *text != '\0'; ++text) report.text[report.length++] = *text;
+}
+
+void append_int(ReportText& report, int value) {
+  char digits[int_text_capacity];
+  int count = 0;
+  // In unsigned arithmetic, so that the most negative int has a magnitude.
+  auto magnitude = static_cast<unsigned>(value);
+  if (value < 0) magnitude = 0u - magnitude;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) report.text[report.length++] = '-';
+  while (count > 0) report.text[report.length++] = digits[--count];
+}
+
+void append_factor(ReportText& report, const Factor& factor) {
+  append_int(report, factor.divisor);
+  if (factor.exponent == 1) return;
+  report.text[report.length++] = '^';
+  append_int(report, factor.exponent);
 }
 
 bool is_one(const int* digits) { return digit_count == 1 && digits[0] == 1; }
@@ -26,21 +58,26 @@ bool has_tail(const int* cofactor) { return digit_count > 1 || cofactor[0] > 1; 
 }  // namespace
 
 void print_report(const char* number, std::span<const Factor> factors, const char* cofactor) {
-  std::printf("Prvociselny rozklad cisla %s je:\n", number);
-  if (factors.empty() && cofactor == nullptr) {
-    std::fputs("1\n", stdout);
-    return;
-  }
+  ReportText report;
+  append(report, "Prvociselny rozklad cisla ");
+  append(report, number);
+  append(report, " je:\n");
   const char* separator = "";
   for (const Factor& factor : factors) {
-    std::fputs(separator, stdout);
-    print_factor(factor);
+    append(report, separator);
+    append_factor(report, factor);
     separator = " x ";
   }
   // The tail is joined with " x " like any factor, so that the line
   // multiplies out to the number.
-  if (cofactor != nullptr) std::printf("%s1 x %s", separator, cofactor);
-  std::fputs("\n", stdout);
+  if (cofactor != nullptr) {
+    append(report, separator);
+    append(report, "1 x ");
+    append(report, cofactor);
+  }
+  if (factors.empty() && cofactor == nullptr) append(report, "1");
+  append(report, "\n");
+  std::fwrite(report.text, 1, static_cast<std::size_t>(report.length), stdout);
 }
 
 int solve_optional() {

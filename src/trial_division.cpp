@@ -93,15 +93,16 @@ static_assert(block_size % group_size == 0, "a group never straddles two blocks"
 // results are ignored.
 constexpr int block_count = (prime_count + block_size - 1) / block_size;
 
-// One block of the table, ordered by how soon a number needs it: every
+// The table, column by column, ordered by how soon a number needs it: every
 // number reads the primes and the reciprocals, a short one the first rows
-// only, one below 2^51 none.
-struct Block {
-  std::int32_t prime[block_size];
-  double reciprocal[block_size];
-  // power[i - 1][k] is congruent to 2^(28 i) mod prime[k], for i = 1 to
-  // chunk_limbs (limb 0 has weight 1).
-  float power[power_rows][block_size];
+// only, one below 2^51 none. power[i - 1][k] is congruent to 2^(28 i) mod
+// prime[k], for i = 1 to chunk_limbs (limb 0 has weight 1). Long columns,
+// so that a scan reads each as one stream, which the processor prefetches.
+template <std::size_t count>
+struct Columns {
+  std::int32_t prime[count];
+  double reciprocal[count];
+  float power[power_rows][count];
 };
 
 // The first block is static: it is all that small numbers (below 3671^2)
@@ -110,9 +111,9 @@ struct Block {
 // with the program, as a static array, they would make a tight
 // address-space limit fail in the C library's start-up, before main can
 // report the allocation error.
-constexpr int heap_blocks = block_count - 1;
-alignas(64) Block first_block;
-Block* heap_block = nullptr;
+using HeapColumns = Columns<std::size_t{block_count - 1} * block_size>;
+alignas(64) Columns<block_size> first_block;
+HeapColumns* heap_columns = nullptr;
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr std::size_t huge_page = std::size_t{2} << 20;
@@ -121,24 +122,40 @@ constexpr std::size_t heap_alignment = huge_page;
 constexpr std::size_t heap_alignment = 64;  // a cache line
 #endif
 
-// On Linux the heap blocks fill whole huge pages, so that their first touch
-// costs two page faults instead of hundreds.
+// On Linux the heap columns fill whole huge pages, so that their first
+// touch costs two page faults instead of hundreds.
 constexpr std::size_t heap_bytes =
-    (heap_blocks * sizeof(Block) + heap_alignment - 1) / heap_alignment * heap_alignment;
+    (sizeof(HeapColumns) + heap_alignment - 1) / heap_alignment * heap_alignment;
 
 // Never freed: the process's exit returns it, and freeing it would unmap it
 // first, for nothing. The huge pages are offered before the first touch.
-void allocate_heap_blocks() {
+void allocate_heap_columns() {
   int* memory = allocate_ints((heap_bytes + heap_alignment) / sizeof(int)).release();
   const auto start = reinterpret_cast<std::uintptr_t>(memory);
-  heap_block =
-      reinterpret_cast<Block*>((start + heap_alignment - 1) / heap_alignment * heap_alignment);
+  heap_columns = reinterpret_cast<HeapColumns*>((start + heap_alignment - 1) / heap_alignment *
+                                                heap_alignment);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(heap_block, heap_bytes, MADV_HUGEPAGE);
+  madvise(heap_columns, heap_bytes, MADV_HUGEPAGE);
 #endif
 }
 
-Block& block_at(int block) { return block == 0 ? first_block : heap_block[block - 1]; }
+// One block's piece of each column.
+struct Block {
+  std::int32_t* prime;
+  double* reciprocal;
+  float* power[power_rows];
+};
+
+template <class Table>
+Block block_of(Table& table, int offset) {
+  Block block{table.prime + offset, table.reciprocal + offset, {}};
+  for (int i = 0; i < power_rows; ++i) block.power[i] = table.power[i] + offset;
+  return block;
+}
+
+Block block_at(int block) {
+  return block == 0 ? block_of(first_block, 0) : block_of(*heap_columns, (block - 1) * block_size);
+}
 
 // Vectors of doubles, two lanes (SSE2, NEON, WebAssembly SIMD) or four
 // (AVX); GCC and Clang map them onto the target's vector unit, or split
@@ -220,7 +237,7 @@ template <class Vector>
 
 // 1/p for the primes of one block, which the reductions need first.
 template <class Vector>
-[[gnu::always_inline]] inline void fill_reciprocals(Block& block) {
+[[gnu::always_inline]] inline void fill_reciprocals(const Block& block) {
   constexpr int lanes = lanes_of<Vector>;
   for (int k = 0; k < block_size; k += lanes) {
     Vector prime;
@@ -234,7 +251,7 @@ template <class Vector>
 // i + 1) of one block, from the rows before them. A group's vectors are
 // independent, so their chains of reductions overlap.
 template <class Vector>
-[[gnu::always_inline]] inline void fill_rows(Block& block, int first_row, int last_row) {
+[[gnu::always_inline]] inline void fill_rows(const Block& block, int first_row, int last_row) {
   constexpr int lanes = lanes_of<Vector>;
   constexpr int vectors = group_size / lanes;
   for (int group = 0; group < block_size; group += group_size) {
@@ -347,8 +364,8 @@ using FindDivisor = int (*)(const ScanLimbs&, const Block&, int, int);
 // Index 0 is unused: a number has at least one limb.
 struct Kernels {
   FindDivisor find[max_scan_limbs + 1];
-  void (*fill_reciprocals)(Block&);
-  void (*fill_rows)(Block&, int, int);
+  void (*fill_reciprocals)(const Block&);
+  void (*fill_rows)(const Block&, int, int);
 };
 
 template <int limbs>
@@ -356,9 +373,9 @@ int find_divisor_portable(const ScanLimbs& n, const Block& block, int begin, int
   return find_divisor<Doubles2, limbs>(n, block, begin, end);
 }
 
-void fill_reciprocals_portable(Block& block) { fill_reciprocals<Doubles2>(block); }
+void fill_reciprocals_portable(const Block& block) { fill_reciprocals<Doubles2>(block); }
 
-void fill_rows_portable(Block& block, int first_row, int last_row) {
+void fill_rows_portable(const Block& block, int first_row, int last_row) {
   fill_rows<Doubles2>(block, first_row, last_row);
 }
 
@@ -383,9 +400,11 @@ template <int limbs>
   return find_divisor<Doubles4, limbs>(n, block, begin, end);
 }
 
-[[PRIMESPLIT_AVX2]] void fill_reciprocals_avx2(Block& block) { fill_reciprocals<Doubles4>(block); }
+[[PRIMESPLIT_AVX2]] void fill_reciprocals_avx2(const Block& block) {
+  fill_reciprocals<Doubles4>(block);
+}
 
-[[PRIMESPLIT_AVX2]] void fill_rows_avx2(Block& block, int first_row, int last_row) {
+[[PRIMESPLIT_AVX2]] void fill_rows_avx2(const Block& block, int first_row, int last_row) {
   fill_rows<Doubles4>(block, first_row, last_row);
 }
 
@@ -431,8 +450,8 @@ int blocks_unpacked = 0;
 unsigned char rows_built[block_count] = {};
 
 void unpack_block(int block) {
-  if (block == 1) allocate_heap_blocks();
-  Block& target = block_at(block);
+  if (block == 1) allocate_heap_columns();
+  const Block target = block_at(block);
   const int begin = block * block_size;
   const int end = std::min(begin + block_size, prime_count);
   const std::int32_t previous = block == 0 ? 0 : block_at(block - 1).prime[block_size - 1];
@@ -444,9 +463,9 @@ void unpack_block(int block) {
 // Everything a number of `limbs` scan limbs reads in the block, built on
 // first need: a run of short numbers never pays for the blocks they do not
 // reach or for the rows of long numbers.
-Block& prepare_block(int block, int limbs) {
+Block prepare_block(int block, int limbs) {
   while (blocks_unpacked <= block) unpack_block(blocks_unpacked++);
-  Block& prepared = block_at(block);
+  const Block prepared = block_at(block);
   const int needed = std::min(limbs - 1, power_rows);
   if (needed > rows_built[block]) {
     kernels().fill_rows(prepared, rows_built[block], needed);
@@ -649,7 +668,7 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
   int found = 0;
   for (int k = 0; k < prime_count;) {
     const int block_start = k / block_size * block_size;
-    const Block& block = prepare_block(k / block_size, scan.size);
+    const Block block = prepare_block(k / block_size, scan.size);
     const auto p = static_cast<std::uint32_t>(block.prime[k - block_start]);
     if (below_square(n, p)) {
       if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < divisor_bound) {
