@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "digits.h"
 #include "primes.h"
@@ -14,19 +15,31 @@ namespace {
 // The longest int as text, sign included.
 constexpr int int_text_capacity = 11;
 
-// A report, built whole and written with one fwrite: a printf per piece
-// costs more than the factorization of a short number.
+// A report, built in a buffer and written with one fwrite (a few for the
+// longest): a printf per piece costs more than the trial division of a
+// short number. Small, so that the solver runs on a small stack.
 struct ReportText {
-  // The header and the tail hold at most a number each; every factor is at
-  // most two ints, a '^' and a separator.
-  static constexpr int capacity =
-      64 + 2 * text_capacity + max_factors * (2 * int_text_capacity + 4);
+  static constexpr std::size_t capacity = 512;
   char text[capacity];
-  int length = 0;
+  std::size_t length = 0;
 };
 
+void flush(ReportText& report) {
+  std::fwrite(report.text, 1, report.length, stdout);
+  report.length = 0;
+}
+
+// Writes out what the buffer holds if size more bytes would not fit.
+void make_room(ReportText& report, std::size_t size) {
+  if (report.length + size > ReportText::capacity) flush(report);
+}
+
+// Every piece is at most a number, text_capacity bytes.
 void append(ReportText& report, const char* text) {
-  for (; *text != '\0'; ++text) report.text[report.length++] = *text;
+  const std::size_t size = std::strlen(text);
+  make_room(report, size);
+  std::memcpy(report.text + report.length, text, size);
+  report.length += size;
 }
 
 void append_int(ReportText& report, int value) {
@@ -44,6 +57,7 @@ void append_int(ReportText& report, int value) {
 }
 
 void append_factor(ReportText& report, const Factor& factor) {
+  make_room(report, 2 * int_text_capacity + 1);
   append_int(report, factor.divisor);
   if (factor.exponent == 1) return;
   report.text[report.length++] = '^';
@@ -77,7 +91,7 @@ void print_report(const char* number, std::span<const Factor> factors, const cha
   }
   if (factors.empty() && cofactor == nullptr) append(report, "1");
   append(report, "\n");
-  std::fwrite(report.text, 1, static_cast<std::size_t>(report.length), stdout);
+  flush(report);
 }
 
 int solve_optional() {
