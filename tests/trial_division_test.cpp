@@ -43,26 +43,6 @@ void expect_same_as_plain(const std::string& number) {
   EXPECT_EQ(fast.count, plain.count) << number;
 }
 
-// Decimal multiplication of a digit string by a small factor.
-std::string times(const std::string& number, std::uint32_t factor) {
-  std::string product;
-  std::uint64_t carry = 0;
-  for (auto digit = number.rbegin(); digit != number.rend(); ++digit) {
-    carry += static_cast<std::uint64_t>(*digit - '0') * factor;
-    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
-    carry /= 10;
-  }
-  for (; carry > 0; carry /= 10)
-    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
-  return product;
-}
-
-std::string power(std::uint32_t base, int exponent) {
-  std::string result = "1";
-  for (int i = 0; i < exponent; ++i) result = times(result, base);
-  return result;
-}
-
 std::uint32_t random_prime(std::mt19937& random, std::uint32_t low, std::uint32_t high) {
   for (;;) {
     const std::uint32_t candidate = std::uniform_int_distribution<std::uint32_t>(low, high)(random);
