@@ -574,6 +574,20 @@ bool below_square(const Limbs& n, std::uint64_t p) {
   return (high | n.limb[0]) < p * p;
 }
 
+// Where the scan of a block can stop: after the last prime p with p^2 <= n,
+// for n below 2^32, since the next prime then finds n below its square
+// (see 6); the end of the block for larger n, which rarely stop within one.
+int scan_end(const Block& block, const Limbs& n, int end) {
+  if (n.size > 1) return end;
+  auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n.limb[0])));
+  while (root * root > n.limb[0]) --root;
+  while ((root + 1) * (root + 1) <= n.limb[0]) ++root;
+  return static_cast<int>(
+      std::upper_bound(block.prime, block.prime + end,
+                       static_cast<std::int32_t>(std::min<std::uint64_t>(root, largest_prime))) -
+      block.prime);
+}
+
 // Below 2^51, n itself is the sum S of 3 and 4, and needs no rows at all.
 ScanLimbs to_scan_limbs(const Limbs& n) {
   if (n.size <= 2) {
@@ -681,7 +695,7 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
       bound->hopeless = true;
       break;
     }
-    const int end = std::min(block_size, prime_count - block_start);
+    const int end = scan_end(block, n, std::min(block_size, prime_count - block_start));
     const int hit = kernels().find[scan.size](scan, block, k - block_start, end);
     k = block_start + hit;
     if (hit == end) continue;
