@@ -39,7 +39,8 @@
 // 6. At the start of each block, if n < p^2 for the next prime p, then n is 1
 //    or a prime: below the divisor bound the plain loop would divide it out
 //    when j reached n, so it is recorded as the last factor; above, nothing
-//    can divide any more.
+//    can divide any more. Below 2^32 the scan of a block stops at the last
+//    prime p with p^2 <= n, so that the next one makes this check.
 // 7. The table is built a block of 512 primes at a time, when a number first
 //    reaches the block, so that a process pays only for what its numbers
 //    read. The primes are unpacked from the committed gaps (primes.h). The
@@ -48,8 +49,9 @@
 //    c_i c_1 reduced mod p, where reducing an integer x with |x| < 2^39 is x
 //    - q p as in 4; q is within 1/2 + |x| 2^-51.9 / p of x / p, so the
 //    integer result has magnitude at most p / 2 + 2^-12, that is at most
-//    (p + 1) / 2. On Linux the rows fill one huge page, so that their first
-//    touch costs one page fault instead of hundreds.
+//    (p + 1) / 2. The first block is static; the others are allocated when
+//    a number first reaches them, in two huge pages on Linux, so that their
+//    first touch costs two page faults instead of hundreds.
 // 8. The generator only needs to know whether n is 999983-smooth, and stops
 //    as soon as it cannot be (see SmoothBound).
 // Divisions themselves are rare (a few dozen per number) and stay plain, on
