@@ -91,8 +91,8 @@ constexpr int group_size = 16;
 static_assert(block_size % group_size == 0, "a group never straddles two blocks");
 // The table is unpacked and its rows built a block at a time, as far as
 // numbers reach (see 7). The last block is padded with copies of the last
-// prime: a group that starts near the end reads past it, and its extra
-// results are ignored.
+// prime: its last group reads past the last prime, and its extra results
+// are ignored.
 constexpr int block_count = (prime_count + block_size - 1) / block_size;
 
 // The table, column by column, ordered by how soon a number needs it: every
@@ -322,7 +322,10 @@ template <class Vector, int limbs>
   Vector limb[static_cast<std::size_t>(limbs)];
 #pragma GCC unroll 12
   for (int i = 0; i < limbs; ++i) limb[i] = Vector{} + n.limb[i];
-  for (int group = begin; group < end; group += group_size) {
+  // Whole groups of the block, so that no read leaves it: the next block
+  // may not be built yet. The lanes before begin hold primes that no
+  // longer divide n.
+  for (int group = begin / group_size * group_size; group < end; group += group_size) {
     Vector low[vector_count], high[vector_count];
 #pragma GCC unroll 8
     for (int v = 0; v < vectors; ++v) {
@@ -355,7 +358,7 @@ template <class Vector, int limbs>
     for (int v = 0; v < vectors; ++v) reduce_balanced(low[v], block, group + v * lanes);
     if (!any_zero(low)) continue;
     const int last = std::min(group_size, end - group);
-    for (int t = 0; t < last; ++t)
+    for (int t = std::max(begin - group, 0); t < last; ++t)
       if (low[t / lanes][t % lanes] == 0) return group + t;
   }
   return end;

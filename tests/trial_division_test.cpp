@@ -86,9 +86,11 @@ std::vector<std::string> named_cases() {
       "999983999983", "1000003000009", "00000001", "4294967296", "18446744073709551616",
       "18446744073709551615", "9223372036854775807", power(2, 332), power(999983, 16),
       times(power(1000003, 2), 999983), times(times("1", 1000003), 1000033),
-      // Squares at the scan's stop below 2^32 and
-      // at the end of the first block (3671 and
-      // 3673 are primes 511 and 512).
+      // A hit at prime 1, then a long number whose scan reads every row to
+      // the end of the first block.
+      times(power(1000003, 15), 3),
+      // Squares at the scan's stop below 2^32 and at the end of the first
+      // block (3671 and 3673 are primes 511 and 512).
       "9", "25", "49", "13476241", "13476240", "13483583", "13490929", "13490928", "4294967291",
       "4294967295", "4294967297",
       "2251799813685247",   // 2^51 - 1
