@@ -297,6 +297,24 @@ template <class Vector, std::size_t count>
   return any;
 }
 
+// Bit t set for every lane t of the group whose value is zero. In
+// registers: indexing the vectors lane by lane would keep them in memory.
+template <class Vector, std::size_t count>
+[[gnu::always_inline]] inline unsigned zero_lanes(const Vector (&values)[count]) {
+  unsigned bits = 0;
+  for (std::size_t v = 0; v < count; ++v) {
+    const auto zero = values[v] == 0;
+    for (int t = 0; t < lanes_of<Vector>; ++t)
+      bits |= static_cast<unsigned>(zero[t] != 0) << (static_cast<int>(v) * lanes_of<Vector> + t);
+  }
+  return bits;
+}
+
+// The lanes of a group from lane `first` on, and those below lane `end`.
+static_assert(group_size <= 32, "a lane mask fits an unsigned");
+constexpr unsigned lanes_from(int first) { return first <= 0 ? ~0u : ~0u << first; }
+constexpr unsigned lanes_below(int end) { return end >= group_size ? ~0u : (1u << end) - 1; }
+
 // n regrouped into 28-bit limbs, as doubles for the scan.
 struct ScanLimbs {
   double limb[max_scan_limbs];
@@ -357,9 +375,9 @@ template <class Vector, int limbs>
 #pragma GCC unroll 8
     for (int v = 0; v < vectors; ++v) reduce_balanced(low[v], block, group + v * lanes);
     if (!any_zero(low)) continue;
-    const int last = std::min(group_size, end - group);
-    for (int t = std::max(begin - group, 0); t < last; ++t)
-      if (low[t / lanes][t % lanes] == 0) return group + t;
+    const unsigned lanes_wanted = lanes_from(begin - group) & lanes_below(end - group);
+    const unsigned hits = zero_lanes(low) & lanes_wanted;
+    if (hits != 0) return group + std::countr_zero(hits);
   }
   return end;
 }
