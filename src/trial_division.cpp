@@ -341,8 +341,8 @@ template <class Vector, int limbs>
 #pragma GCC unroll 12
   for (int i = 0; i < limbs; ++i) limb[i] = Vector{} + n.limb[i];
   // Whole groups of the block, so that no read leaves it: the next block
-  // may not be built yet. The lanes before begin hold primes that no
-  // longer divide n.
+  // may not be built yet. The lanes before begin, tried already, and those
+  // from end on are left out of the hits.
   for (int group = begin / group_size * group_size; group < end; group += group_size) {
     Vector low[vector_count], high[vector_count];
 #pragma GCC unroll 8
