@@ -19,6 +19,8 @@ trap 'rm -rf "$dir"' EXIT
   echo 0
 } >"$dir/input"
 
+# The inner shell expands "$0" and "$@", the program and its arguments.
+# shellcheck disable=SC2016
 small_stack() { env -i sh -c 'ulimit -s 16 && exec "$0" "$@"' "$@"; }
 
 failures=0
