@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +226,32 @@ TEST(SmoothBound, ShortCofactorsAgreeWithPlainLoop) {
         step(power(999983, 2), 1), step(power(999983, 2), -1), std::string("1000003"),
         std::string("999983"), std::string("2000006"), std::string("1000000")})
     EXPECT_EQ(smooth_with_early_abort(number), plain_test(number.c_str()) == 0) << number;
+}
+
+void* failing_allocation(std::size_t) { return nullptr; }
+
+// Numbers below 3671^2 read only the table's static first block, so that
+// they allocate nothing; the first number that reaches further allocates
+// the rest, and fails with the allocation error when it cannot. In a fresh
+// process, since an earlier test may have allocated the table already.
+TEST(DivisorTable, OnlyNumbersBeyondTheFirstBlockAllocate) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        allocate_memory = failing_allocation;
+        int digits[digit_capacity];
+        Factor factors[max_factors];
+        for (const char* number : {"2", "13476240", "9999991", "000012"}) {
+          parse(number, digits);
+          trial_divide(digits, factors);
+        }
+        std::fputs("small numbers done\n", stderr);
+        parse("1000000007", digits);
+        trial_divide(digits, factors);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(255),
+      "^small numbers done\nERROR: Cannot allocate malloc\\(\\) memory!\n$");
 }
 
 }  // namespace
