@@ -265,8 +265,9 @@ double ticks_per_prime(const std::string& number) {
   return static_cast<double>(best) / primesplit::prime_count;
 }
 
-// The kernels in process, after the table is built: 1, 6 and 12 scan limbs
-// (1000003^2, ^8 and ^16), on the fastest path and on the portable one.
+// The kernels in process, after the table is built: 1, 3, 6 and 12 scan
+// limbs (1000003^2, ^4, ^8 and ^16), on the fastest path and on the
+// portable one.
 void bench_kernels() {
   std::printf("\nTrial division in process, %s per prime tried (the least of 201 runs)\n",
               tick_name);
@@ -280,9 +281,9 @@ void bench_kernels() {
         Path{"portable path", "portable_kernel", primesplit::use_portable_path}}) {
     path.use();
     std::printf("  %-14s", path.name);
-    for (const int exponent : {2, 8, 16}) {
+    // 1000003^e has 20 e bits: one value below 2^51, else 28-bit limbs.
+    for (const auto& [exponent, limbs] : {std::pair{2, 1}, {4, 3}, {8, 6}, {16, 12}}) {
       const std::string number = power(1000003, exponent);
-      const int limbs = exponent == 2 ? 1 : exponent == 8 ? 6 : 12;
       const double figure = ticks_per_prime(number);
       std::printf("  %2d limbs %5.2f", limbs, figure);
       record(std::string(path.key) + "_" + std::to_string(limbs) + "_limbs", figure);
