@@ -22,6 +22,12 @@ std::string input_note(const Answered& answered) {
   return "input saved to " + saved.path + (saved.by_earlier_run ? " (by an earlier run)" : "");
 }
 
+// What a program runs under on a case with this answer, the tries of the
+// shrinker too.
+RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
+  return {options.limit_seconds, expected.out.size() + mebibyte, expected.err.size() + mebibyte};
+}
+
 // Runs a candidate input as the failing case ran, and tells whether it
 // fails the same way; a set-up error or a stop ends the search.
 Trial try_candidate(const std::string& program, const GradeOptions& options, const Case& failing,
@@ -30,8 +36,8 @@ Trial try_candidate(const std::string& program, const GradeOptions& options, con
   Case named{failing.name, candidate};
   Expected expected;
   if (!run_reference(options.reference, named, expected, error)) return Trial::stop;
-  RunLimits limits{std::min(options.limit_seconds, seconds_left), expected.out.size() + mebibyte,
-                   expected.err.size() + mebibyte};
+  RunLimits limits = limits_for(options, expected);
+  limits.seconds = std::min(limits.seconds, seconds_left);
   RunResult yours;
   std::string system_error;
   if (!run_program(program, candidate, limits, yours, system_error)) {
@@ -116,8 +122,7 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     Answered answered;
     if (!cases.answer(i, answered, error)) return false;
     const Expected& expected = answered.expected;
-    RunLimits limits{options.limit_seconds, expected.out.size() + mebibyte,
-                     expected.err.size() + mebibyte};
+    RunLimits limits = limits_for(options, expected);
     RunResult yours;
     std::string system_error;
     if (!run_program(program, answered.named.input, limits, yours, system_error))
