@@ -257,6 +257,11 @@ std::string headline(const Check& check, const Expected& expected, const RunResu
     details.push_back("does it stop at the line of zeros, and at the end of the input?");
     return "timed out";
   }
+  if (yours.over_memory) {
+    details.push_back("its processes together used more than " + std::to_string(style.memory_mib) +
+                      " MiB (the memory limit, -m) on check " + check.name + ", so it was stopped");
+    return "used more than " + std::to_string(style.memory_mib) + " MiB of memory";
+  }
   if (yours.too_much_stdout || yours.too_much_stderr) {
     bool out = yours.too_much_stdout;
     std::size_t reference = out ? expected.out.size() : expected.err.size();
@@ -303,8 +308,8 @@ Verdict explain(const Check& check, const Expected& expected, const RunResult& y
                 const ExplainStyle& style) {
   Verdict verdict;
   bool same_status = yours.exited && yours.status == expected.status;
-  if (!yours.timed_out && !yours.too_much_stdout && !yours.too_much_stderr && same_status &&
-      yours.out == expected.out && yours.err == expected.err)
+  if (!yours.timed_out && !yours.too_much_stdout && !yours.too_much_stderr && !yours.over_memory &&
+      same_status && yours.out == expected.out && yours.err == expected.err)
     return verdict;
   verdict.passed = false;
   verdict.kind = headline(check, expected, yours, style, verdict.details);

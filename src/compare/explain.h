@@ -17,6 +17,7 @@ struct Verdict {
 struct ExplainStyle {
   bool colour;           // ANSI colours for a terminal
   double limit_seconds;  // the -t limit, for a time-out's message
+  long memory_mib = 0;   // the -m limit, for its kind
 };
 
 Verdict explain(const Check& check, const Expected& expected, const RunResult& yours,

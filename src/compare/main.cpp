@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -13,10 +14,13 @@
 #include <vector>
 
 #include "checks.h"
+#include "containment.h"
 #include "explain.h"
 #include "files.h"
+#include "launch_protocol.h"
 #include "process.h"
 #include "report.h"
+#include "sandbox.h"
 #include "testset.h"
 
 namespace {
@@ -59,6 +63,9 @@ struct Options {
   bool format_given = false;
   std::string input_file, make_dir, tests_dir;
   std::vector<std::string> operands;
+  long memory_mib = 256;
+  bool no_sandbox = false;
+  std::vector<std::string> ro_binds;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -133,6 +140,12 @@ Options parse_options(int argc, char** argv) {
     } else if (arg == "--format" || arg.rfind("--format=", 0) == 0) {
       options.format = parse_format(value("--format", arg, arg == "--format" ? 8 : 9));
       options.format_given = true;
+    } else if (arg.rfind("-m", 0) == 0) {
+      options.memory_mib = static_cast<long>(parse_count(value("-m", arg, 2)));
+    } else if (arg == "--no-sandbox") {
+      options.no_sandbox = true;
+    } else if (arg == "--ro-bind" || arg.rfind("--ro-bind=", 0) == 0) {
+      options.ro_binds.push_back(value("--ro-bind", arg, arg == "--ro-bind" ? 9 : 10));
     } else if (arg == "--make-tests" || arg.rfind("--make-tests=", 0) == 0) {
       options.make_dir = value("--make-tests", arg, arg == "--make-tests" ? 12 : 13);
     } else if (arg == "--tests" || arg.rfind("--tests=", 0) == 0) {
@@ -156,16 +169,8 @@ std::string resolve_program(const std::string& name) {
     if (!is_executable_file(name)) usage_error("cannot run " + name + ": not an executable file");
     return name;
   }
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = end == start ? "." : dirs.substr(start, end - start);
-    if (is_executable_file(dir + "/" + name)) return dir + "/" + name;
-    start = end + 1;
-  }
+  std::string found = find_in_path(name);
+  if (!found.empty()) return found;
   usage_error("cannot run " + name +
               ": not found in PATH as an executable file (a shell builtin cannot be checked; "
               "give a path such as ./" +
@@ -247,7 +252,7 @@ void prepare_round(Plan& plan, const std::string& reference, std::size_t i) {
 }
 
 int check_program(const Options& options, Plan& plan, const std::string& reference,
-                  const std::string& program) {
+                  const std::string& program, const Isolation& isolation) {
   Report report;
   report.format = options.format;
   const char* no_color = std::getenv("NO_COLOR");
@@ -271,16 +276,22 @@ int check_program(const Options& options, Plan& plan, const std::string& referen
     prepare_round(plan, reference, i);
     const Check& check = plan.checks[i];
     Expected expected = plan.live ? run_reference(reference, check) : plan.frozen[i];
-    RunResult yours = run_program(
-        program, check.input,
-        {options.seconds, expected.out.size() + mebibyte, expected.err.size() + mebibyte});
+    RunResult yours =
+        run_program(program, check.input,
+                    {options.seconds, expected.out.size() + mebibyte,
+                     expected.err.size() + mebibyte, options.memory_mib * 1024, isolation});
     stop_if_asked();
+    if (yours.sandbox_failed) {
+      report_abort(report, "cannot run " + program);
+      setup_error(yours.sandbox_error);
+    }
     if (yours.start_errno) {
       report_abort(report, "cannot run " + program);
       setup_error("cannot run " + program + ": " + error_text(yours.start_errno));
     }
     record.name = check.name;
-    record.verdict = explain(check, expected, yours, {report.colour, options.seconds});
+    record.verdict =
+        explain(check, expected, yours, {report.colour, options.seconds, options.memory_mib});
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = expected.seconds;
     report.yours_cpu_seconds += yours.cpu_seconds;
@@ -297,6 +308,56 @@ int check_program(const Options& options, Plan& plan, const std::string& referen
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     setup_error("cannot write to standard output");
   return failed > 0 ? 1 : 0;
+}
+
+std::string find_launcher() {
+  std::string dir = own_directory();
+  for (const char* beside : {"/", "/../libexec/primesplit/"}) {
+    std::string path = dir + beside + launcher_name;
+    if (!dir.empty() && access(path.c_str(), X_OK) == 0) return path;
+  }
+  setup_error(std::string("cannot find ") + launcher_name + " beside this program");
+}
+
+std::string absolute(const std::string& path) {
+  char buffer[PATH_MAX + 1];
+  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::string directory_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+Isolation isolate(const Options& options, std::string& program, Sandbox& sandbox) {
+  Isolation isolation;
+  if (options.no_sandbox) {
+    isolation.as_nobody = geteuid() == 0;
+    return isolation;
+  }
+  sandbox.bwrap = find_in_path("bwrap");
+  sandbox.launcher = find_launcher();
+  sandbox.as_nobody = geteuid() == 0;
+  sandbox.tmp_bytes = static_cast<std::size_t>(options.memory_mib) * mebibyte;
+  program = absolute(program);
+  bool frozen = !options.tests_dir.empty();
+  sandbox.binds.push_back(frozen ? program : directory_of(program));
+  for (const std::string& dir : options.ro_binds) {
+    if (frozen && shows(dir, options.tests_dir))
+      setup_error("--ro-bind " + dir + " would show the program the test set " + options.tests_dir);
+    sandbox.binds.push_back(absolute(dir));
+  }
+  std::string why;
+  if (probe_sandbox(sandbox, why)) {
+    isolation.sandbox = &sandbox;
+    return isolation;
+  }
+  if (frozen)
+    setup_error("no sandbox for the graded programs: " + why +
+                "; give --no-sandbox to grade trusted programs without one");
+  std::fprintf(stderr, "%s: running %s without a sandbox: %s\n", me, program.c_str(), why.c_str());
+  isolation.as_nobody = geteuid() == 0;
+  return isolation;
 }
 
 int make_tests(const Options& options) {
@@ -326,7 +387,9 @@ int make_tests(const Options& options) {
 
 int run(int argc, char** argv) {
   Options options = parse_options(argc, argv);
+  contain_this_process();
   install_signal_handlers();
+  set_launcher(find_launcher());
   if (!options.make_dir.empty()) return make_tests(options);
   if (options.operands.empty()) usage_error("PROGRAM is missing");
   if (options.operands.size() > 2) usage_error("too many arguments");
@@ -368,7 +431,9 @@ int run(int argc, char** argv) {
   if (!reference.empty() && same_file(program, reference))
     usage_error(options.operands[0] + " is primesplit itself, the reference (" + reference +
                 "): give your own program");
-  return check_program(options, plan, reference, program);
+  Sandbox sandbox;
+  Isolation isolation = isolate(options, program, sandbox);
+  return check_program(options, plan, reference, program, isolation);
 }
 
 }  // namespace

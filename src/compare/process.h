@@ -1,15 +1,27 @@
-// Runs one program as a child in its own process group, feeds it an input
-// and captures its output in memory, within a time limit and output caps.
+// Runs one program through primesplit-compare-launch, in the sandbox or
+// not, feeds it an input and captures its output in memory, within a time
+// limit, output caps and a memory limit; whatever it starts ends with it.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "sandbox.h"
+
+// Where a program runs: in the sandbox, or without one, as nobody when this
+// tool runs as root. Reference runs use the default.
+struct Isolation {
+  const Sandbox* sandbox = nullptr;
+  bool as_nobody = false;
+};
+
 struct RunLimits {
   double seconds;          // time limit; 0 means none
   std::size_t stdout_cap;  // more bytes than this stop the program
   std::size_t stderr_cap;
+  long memory_kib = 0;  // all its processes together; 0 means none
+  Isolation isolation = {};
 };
 
 struct RunResult {
@@ -22,10 +34,18 @@ struct RunResult {
   bool timed_out = false;
   bool too_much_stdout = false;
   bool too_much_stderr = false;
+  bool over_memory = false;
+  // The sandbox could not be made, or ended without the program's status;
+  // bwrap's words, never the program's verdict.
+  bool sandbox_failed = false;
+  std::string sandbox_error;
   double wall_seconds = 0;
   double cpu_seconds = 0;
   long peak_kib = 0;
 };
+
+// Set once at start: the path of primesplit-compare-launch.
+void set_launcher(const std::string& path);
 
 // Catches SIGINT, SIGTERM and SIGCHLD; ignores SIGPIPE. Call once.
 void install_signal_handlers();

@@ -1,5 +1,5 @@
 // A student's program with one typical bug, named by STUDENT_BUG. It is
-// primesplit (REFERENCE) with its input, output or exit status changed the
+// primesplit (the copy beside it) with its input, output or exit status changed the
 // way that bug changes them, so each fixture fails on exactly that bug.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,8 @@
 namespace {
 
 const std::string bug = STUDENT_BUG;
+// Beside this program: inside the sandbox, the build tree is not there.
+std::string reference;
 
 struct Answer {
   std::string out, err;
@@ -47,7 +49,7 @@ Answer ask_reference(const std::string& input) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    execl(REFERENCE, REFERENCE, static_cast<char*>(nullptr));
+    execl(reference.c_str(), reference.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(in[0]);
@@ -128,7 +130,9 @@ void copy_line_with_terminator(const std::string& input) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  reference = argv[0];
+  reference = reference.substr(0, reference.rfind('/') + 1) + "primesplit";
   std::string input = read_all(0);
   if (bug == "ignores_sigterm") sleep_forever_ignoring_sigterm();
   if (bug == "prints_forever")
