@@ -331,6 +331,7 @@ std::string directory_of(const std::string& path) {
 
 Isolation isolate(const Options& options, std::string& program, Sandbox& sandbox) {
   Isolation isolation;
+  isolation.trusted = false;
   if (options.no_sandbox) {
     isolation.as_nobody = geteuid() == 0;
     return isolation;

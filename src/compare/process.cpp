@@ -70,6 +70,7 @@ void close_fd(int& fd) {
 struct Run {
   int in = -1, out = -1, err = -1, diagnostics = -1, status = -1;
   RunProcesses processes;
+  bool direct = false;  // no launcher in between
   bool sandboxed = false;
   bool ready = false, ended = false;
   LaunchRecord end{};
@@ -84,6 +85,10 @@ void close_all(Run& run) {
 
 std::vector<std::string> launch_command(const std::string& path, const char* argument,
                                         const Isolation& isolation) {
+  if (isolation.trusted) {
+    if (argument) return {path, argument};
+    return {path};
+  }
   std::vector<std::string> launcher_arguments;
   if (isolation.as_nobody && !isolation.sandbox) launcher_arguments.push_back(launch_as_nobody);
   launcher_arguments.push_back(path);
@@ -93,7 +98,8 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
   return launcher_arguments;
 }
 
-// Pipes, then the launcher with its five descriptors; errno on failure.
+// Pipes, then the launcher with its five descriptors, or the program with
+// its three; errno on failure.
 int start(Run& run, const std::vector<std::string>& command) {
   int pipes[5][2];
   int made = 0;
@@ -111,19 +117,25 @@ int start(Run& run, const std::vector<std::string>& command) {
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  int error = spawn_in_own_group(argv.data(),
-                                 {{in[0], 0},
-                                  {out[1], 1},
-                                  {diagnostics[1], 2},
-                                  {err[1], launch_program_stderr_fd},
-                                  {status[1], launch_status_fd}},
-                                 run.processes.started);
+  int error = run.direct ? spawn_in_own_group(argv.data(), {{in[0], 0}, {out[1], 1}, {err[1], 2}},
+                                              run.processes.started)
+                         : spawn_in_own_group(argv.data(),
+                                              {{in[0], 0},
+                                               {out[1], 1},
+                                               {diagnostics[1], 2},
+                                               {err[1], launch_program_stderr_fd},
+                                               {status[1], launch_status_fd}},
+                                              run.processes.started);
   for (int* child_end : {&in[0], &out[1], &err[1], &diagnostics[1], &status[1]}) close(*child_end);
   run.in = in[1];
   run.out = out[0];
   run.err = err[0];
   run.diagnostics = diagnostics[0];
   run.status = status[0];
+  if (run.direct) {
+    close_fd(run.diagnostics);
+    close_fd(run.status);
+  }
   if (error) {
     close_all(run);
     return error;
@@ -135,6 +147,7 @@ int start(Run& run, const std::vector<std::string>& command) {
 
 // The launcher: started directly, or the first process inside bwrap.
 pid_t launcher_of(const Run& run) {
+  if (run.direct) return 0;
   if (!run.sandboxed) return run.processes.started;
   std::vector<pid_t> children = children_of(run.processes.started);
   return children.empty() ? 0 : children[0];
@@ -283,6 +296,14 @@ int next_timeout(const Clock& clock, bool ended, double time) {
   return timeout;
 }
 
+// SIGTERM to the program's process group, through the launcher if any.
+void terminate(const Run& run) {
+  if (run.direct)
+    kill(-run.processes.started, SIGTERM);
+  else if (pid_t launcher = launcher_of(run))
+    kill(launcher, SIGTERM);
+}
+
 void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_view input) {
   Clock clock;
   clock.deadline = limits.seconds > 0 ? clock.start + limits.seconds : 0;
@@ -304,7 +325,7 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
     if (!ended) watch_memory(run, result, clock, time);
     if (!ended && clock.deadline > 0 && time >= clock.deadline && clock.kill_at == 0) {
       result.timed_out = true;
-      if (pid_t launcher = launcher_of(run)) kill(launcher, SIGTERM);  // to the program's group
+      terminate(run);
       clock.kill_at = time + grace_seconds;
     }
     if (!ended && clock.kill_at > 0 && time >= clock.kill_at) kill_descendants(run.processes);
@@ -384,6 +405,7 @@ RunResult run_program(const std::string& path, std::string_view input, const Run
                       const char* argument) {
   RunResult result;
   Run run;
+  run.direct = limits.isolation.trusted;
   run.sandboxed = limits.isolation.sandbox != nullptr;
   run.memory.limit_kib = limits.memory_kib;
   if (int error = start(run, launch_command(path, argument, limits.isolation))) {

@@ -9,9 +9,12 @@
 
 #include "sandbox.h"
 
-// Where a program runs: in the sandbox, or without one, as nobody when this
-// tool runs as root. Reference runs use the default.
+// How a program is started. primesplit, trusted, starts directly; a
+// student's program through the launcher, whose report gives the program's
+// own figures, in the sandbox when there is one, else as nobody when this
+// tool runs as root.
 struct Isolation {
+  bool trusted = true;
   const Sandbox* sandbox = nullptr;
   bool as_nobody = false;
 };

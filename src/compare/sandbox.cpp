@@ -23,6 +23,9 @@ constexpr const char* system_paths[] = {"/usr",   "/bin",   "/sbin",  "/lib",
 constexpr const char* etc_paths[] = {"/etc/ld.so.cache", "/etc/ld.so.conf", "/etc/ld.so.conf.d",
                                      "/etc/alternatives", "/etc/localtime"};
 
+// Where the launcher is inside, so that no path of this tool's shows there.
+constexpr const char* launcher_inside = "/run/primesplit-compare-launch";
+
 bool is_executable_file(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -130,9 +133,9 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
   add(args, {"--tmpfs", "/tmp"});
   for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
-  add(args, {"--ro-bind", sandbox.launcher, sandbox.launcher});
+  add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
   // A fresh, empty working directory, gone with the sandbox.
-  add(args, {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--", sandbox.launcher});
+  add(args, {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--", launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }
