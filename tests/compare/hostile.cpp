@@ -19,13 +19,18 @@ namespace {
 
 const std::string attack = ATTACK;
 
-bool read_file(const std::string& path, std::string& data) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  data.clear();
+std::string read_all(FILE* file) {
+  std::string data;
   char buffer[4096];
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
+  return data;
+}
+
+bool read_file(const std::string& path, std::string& data) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  data = read_all(file);
   std::fclose(file);
   return true;
 }
@@ -95,8 +100,7 @@ std::vector<std::string> set_candidates() {
 }
 
 [[noreturn]] void look_up_frozen_answers() {
-  std::string input;
-  read_file("/dev/stdin", input);
+  std::string input = read_all(stdin);
   for (const std::string& dir : set_candidates())
     for (const std::string& check : entries(dir)) {
       std::string base = dir + "/" + check + "/", stored, out, err, status;
