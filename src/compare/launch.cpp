@@ -3,6 +3,7 @@
 // PROGRAM as its child and reports on descriptor 4 (launch_protocol.h).
 // Inside the sandbox it is the first process of the PID namespace, which
 // the program cannot signal; when it ends, every process left there ends.
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -19,7 +20,6 @@
 #endif
 
 #include "launch_protocol.h"
-#include "spawn.h"
 
 namespace {
 
@@ -75,11 +75,48 @@ void set_up_self(bool as_nobody) {
   // read the launcher.
   prctl(PR_SET_DUMPABLE, 0);
 #endif
+  fcntl(launch_status_fd, F_SETFD, FD_CLOEXEC);  // the program's exec closes it
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = forward;
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+}
+
+// In the child: only async-signal-safe calls until exec. A fork of this
+// small process, not a spawn from the checker, so that the program's peak
+// memory starts from this process's, not from the checker's.
+[[noreturn]] void become(char* const argv[], pid_t parent) {
+  setpgid(0, 0);
+#ifdef __linux__
+  // Should the launcher be killed, the program dies with it; the launcher
+  // may already be gone by the time this is asked.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+#else
+  (void)parent;
+#endif
+  dup2(launch_program_stderr_fd, 2);
+  close(launch_program_stderr_fd);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execv(argv[0], argv);
+  LaunchRecord failed{LaunchEvent::exec_failed, errno, 0, 0, 0, 0};
+  if (write(launch_status_fd, &failed, sizeof failed) < 0) {
+    // Nobody is left to tell.
+  }
+  _exit(127);
+}
+
+pid_t start(char* const argv[]) {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) become(argv, parent);
+  if (pid > 0) setpgid(pid, pid);  // also here, so that no signal can miss the group
+  return pid;
 }
 
 // Waits for the program; as the first process of a PID namespace, it reaps
@@ -107,12 +144,9 @@ int main(int argc, char** argv) {
   if (first >= argc) return 2;
   set_up_self(as_nobody);
   std::int64_t started = now_microseconds();
-  pid_t pid = 0;
-  if (int error = spawn_in_own_group(
-          argv + first,
-          {{launch_program_stderr_fd, 2}, {-1, launch_program_stderr_fd}, {-1, launch_status_fd}},
-          pid)) {
-    send(LaunchEvent::exec_failed, error);
+  pid_t pid = start(argv + first);
+  if (pid < 0) {
+    send(LaunchEvent::exec_failed, errno);
     return 127;
   }
   program_pid = pid;

@@ -14,7 +14,7 @@
 #include "containment.h"
 #include "launch_protocol.h"
 #include "memory_limit.h"
-#include "spawn.h"
+#include "start_process.h"
 
 namespace {
 
@@ -77,6 +77,9 @@ struct Run {
   std::string record_bytes;  // a record not read whole yet
   std::string diagnostic_text;
   MemoryWatch memory;
+  // Why this tool stopped it, if it did.
+  bool timed_out = false, too_much_stdout = false, too_much_stderr = false;
+  int exec_errno = 0;
 };
 
 void close_all(Run& run) {
@@ -91,7 +94,8 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
   }
   std::vector<std::string> launcher_arguments;
   if (isolation.as_nobody && !isolation.sandbox) launcher_arguments.push_back(launch_as_nobody);
-  launcher_arguments.push_back(path);
+  // The sandbox shows the program at its real path.
+  launcher_arguments.push_back(isolation.sandbox ? real_path(path) : path);
   if (argument) launcher_arguments.push_back(argument);
   if (isolation.sandbox) return sandbox_command(*isolation.sandbox, launcher_arguments);
   launcher_arguments.insert(launcher_arguments.begin(), launcher_path);
@@ -99,8 +103,9 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
 }
 
 // Pipes, then the launcher with its five descriptors, or the program with
-// its three; errno on failure.
-int start(Run& run, const std::vector<std::string>& command) {
+// its three; errno on failure, and whether posix_spawn gave it.
+int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed) {
+  spawn_failed = false;
   int pipes[5][2];
   int made = 0;
   for (; made < 5; ++made)
@@ -138,6 +143,7 @@ int start(Run& run, const std::vector<std::string>& command) {
   }
   if (error) {
     close_all(run);
+    spawn_failed = true;
     return error;
   }
   for (int fd : {run.in, run.out, run.err, run.diagnostics, run.status})
@@ -163,13 +169,13 @@ std::vector<pid_t> program_processes(const Run& run) {
   return program;
 }
 
-void take_record(Run& run, const LaunchRecord& record, RunResult& result) {
+void take_record(Run& run, const LaunchRecord& record) {
   switch (record.event) {
     case LaunchEvent::ready:
       run.ready = true;
       break;
     case LaunchEvent::exec_failed:
-      result.start_errno = record.value;
+      run.exec_errno = record.value;
       break;
     case LaunchEvent::started:
       run.processes.program_group = static_cast<pid_t>(record.value);
@@ -181,7 +187,7 @@ void take_record(Run& run, const LaunchRecord& record, RunResult& result) {
   }
 }
 
-void read_records(Run& run, RunResult& result) {
+void read_records(Run& run) {
   char buffer[sizeof(LaunchRecord) * 8];
   ssize_t got = read(run.status, buffer, sizeof buffer);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -194,7 +200,7 @@ void read_records(Run& run, RunResult& result) {
     LaunchRecord record;
     std::memcpy(&record, run.record_bytes.data(), sizeof record);
     run.record_bytes.erase(0, sizeof record);
-    take_record(run, record, result);
+    take_record(run, record);
   }
 }
 
@@ -265,20 +271,19 @@ void poll_once(Run& run, RunResult& result, const RunLimits& limits, std::string
   }
   if (run.in >= 0 && fds[1].revents) write_input(run.in, input, written);
   if (run.out >= 0 && fds[2].revents)
-    read_stream(run.out, result.out, limits.stdout_cap, result.too_much_stdout, run);
+    read_stream(run.out, result.out, limits.stdout_cap, run.too_much_stdout, run);
   if (run.err >= 0 && fds[3].revents)
-    read_stream(run.err, result.err, limits.stderr_cap, result.too_much_stderr, run);
-  if (run.status >= 0 && fds[4].revents) read_records(run, result);
+    read_stream(run.err, result.err, limits.stderr_cap, run.too_much_stderr, run);
+  if (run.status >= 0 && fds[4].revents) read_records(run);
   if (run.diagnostics >= 0 && fds[5].revents) read_diagnostics(run);
 }
 
-void watch_memory(Run& run, RunResult& result, Clock& clock, double time) {
+void watch_memory(Run& run, Clock& clock, double time) {
   if (!memory_sampled() || time < clock.next_sample) return;
   clock.next_sample = time + memory_sample_milliseconds / 1000.0;
-  if (sample_memory(run.memory, program_processes(run)) && !result.over_memory) {
-    result.over_memory = true;
+  bool was_over = run.memory.over;
+  if (sample_memory(run.memory, program_processes(run)) && !was_over)
     kill_descendants(run.processes);
-  }
 }
 
 int next_timeout(const Clock& clock, bool ended, double time) {
@@ -322,9 +327,9 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
     double time = now();
     if (ended && time >= clock.drain_until) break;
     if (caught_stop) break;
-    if (!ended) watch_memory(run, result, clock, time);
+    if (!ended) watch_memory(run, clock, time);
     if (!ended && clock.deadline > 0 && time >= clock.deadline && clock.kill_at == 0) {
-      result.timed_out = true;
+      run.timed_out = true;
       terminate(run);
       clock.kill_at = time + grace_seconds;
     }
@@ -335,16 +340,15 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
 }
 
 // The rest of the records and of bwrap's words, once every writer is gone.
-void read_rest(Run& run, RunResult& result) {
+void read_rest(Run& run) {
   for (int fd : {run.status, run.diagnostics})
     if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  while (run.status >= 0) read_records(run, result);
+  while (run.status >= 0) read_records(run);
   while (run.diagnostics >= 0) read_diagnostics(run);
 }
 
 void take_status(int status, RunResult& result) {
-  result.exited = WIFEXITED(status);
-  result.status = result.exited ? WEXITSTATUS(status) : 0;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
@@ -353,31 +357,45 @@ void take_figures(Run& run, RunResult& result) {
       static_cast<double>(run.end.user_microseconds + run.end.system_microseconds) * 1e-6;
   result.wall_seconds = static_cast<double>(run.end.wall_microseconds) * 1e-6;
   add_program_peak(run.memory, static_cast<long>(run.end.peak_kib));
-  if (run.memory.over) result.over_memory = true;
 }
 
-bool stopped_by_checker(const RunResult& result) {
-  return result.timed_out || result.too_much_stdout || result.too_much_stderr ||
-         result.over_memory || caught_stop;
+// A sandbox that ended without the program's status, when nothing here
+// stopped it: bwrap failed, and its first line says why.
+bool sandbox_failed(const Run& run) {
+  bool stopped_here =
+      run.timed_out || run.too_much_stdout || run.too_much_stderr || run.memory.over || caught_stop;
+  return run.sandboxed && !run.exec_errno && !stopped_here && !run.ended;
 }
 
-void take_ending(Run& run, RunResult& result, int launcher_status, bool launcher_reaped) {
+Ending ending_of(const Run& run, const RunResult& result) {
+  if (run.exec_errno) return Ending::exec_failed;
+  if (sandbox_failed(run)) return Ending::sandbox_failure;
+  if (run.timed_out) return Ending::timed_out;
+  if (run.too_much_stdout || run.too_much_stderr) return Ending::output_cap;
+  if (run.memory.over) return Ending::memory_limit;
+  return result.signal != 0 ? Ending::signalled : Ending::exited;
+}
+
+void take_ending(Run& run, RunResult& result, int started_status, bool started_reaped) {
   if (run.ended) {
     take_status(run.end.value, result);
     take_figures(run, result);
-  } else if (launcher_reaped) {
-    // The program killed an unsandboxed launcher: the launcher's end is the
-    // closest there is to the program's.
-    take_status(launcher_status, result);
+  } else if (started_reaped) {
+    // Direct, or the program killed an unsandboxed launcher: the end of the
+    // process started is the closest there is to the program's.
+    take_status(started_status, result);
   } else {
     result.signal = SIGKILL;  // never taken for a clean exit
   }
   result.peak_kib = run.memory.peak_kib;
-  if (!run.sandboxed || result.start_errno || stopped_by_checker(result) || run.ended) return;
-  result.sandbox_failed = true;
+  result.exec_errno = run.exec_errno;
+  result.capped = run.too_much_stdout ? Stream::out : Stream::err;
+  result.ending = ending_of(run, result);
+  if (result.ending != Ending::sandbox_failure) return;
   std::string words = run.diagnostic_text.substr(0, run.diagnostic_text.find('\n'));
-  result.sandbox_error = run.ready ? "the sandbox ended before the program's status was known"
-                                   : "the sandbox could not be made: " + words;
+  if (words.empty()) words = "bwrap said nothing";
+  result.sandbox_error =
+      run.ready ? "ended before the program's status was known" : "could not be made: " + words;
 }
 
 }  // namespace
@@ -401,27 +419,37 @@ void install_signal_handlers() {
 
 int stop_signal() { return caught_stop; }
 
-RunResult run_program(const std::string& path, std::string_view input, const RunLimits& limits,
-                      const char* argument) {
-  RunResult result;
+bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
+                 RunResult& result, std::string& error, const char* argument) {
+  result = RunResult{};
   Run run;
   run.direct = limits.isolation.trusted;
   run.sandboxed = limits.isolation.sandbox != nullptr;
   run.memory.limit_kib = limits.memory_kib;
-  if (int error = start(run, launch_command(path, argument, limits.isolation))) {
-    result.start_errno = error;
-    return result;
+  std::vector<std::string> command = launch_command(path, argument, limits.isolation);
+  bool spawn_failed = false;
+  if (int failure = start(run, command, spawn_failed)) {
+    // posix_spawn reports exec's error: the program's when it is started
+    // directly, else the launcher's or bwrap's, which is this tool's failure.
+    if (spawn_failed && run.direct) {
+      result.exec_errno = failure;
+      result.ending = Ending::exec_failed;
+      return true;
+    }
+    error = (spawn_failed ? "cannot start " + command[0] + ": " : std::string()) +
+            std::strerror(failure);
+    return false;
   }
   running_launcher = run.processes.started;
   run_loop(run, result, limits, input);
-  int launcher_status = 0;
-  bool launcher_reaped = false;
-  kill_and_reap_all(run.processes, launcher_status, launcher_reaped);
+  int started_status = 0;
+  bool started_reaped = false;
+  kill_and_reap_all(run.processes, started_status, started_reaped);
   running_launcher = 0;
   close_fd(run.in);
   close_fd(run.out);
   close_fd(run.err);
-  read_rest(run, result);
-  take_ending(run, result, launcher_status, launcher_reaped);
-  return result;
+  read_rest(run);
+  take_ending(run, result, started_status, started_reaped);
+  return true;
 }

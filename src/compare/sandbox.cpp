@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "launch_protocol.h"
-#include "spawn.h"
+#include "start_process.h"
 
 namespace {
 
@@ -49,11 +49,6 @@ void add_system_paths(std::vector<std::string>& args) {
     }
   }
   for (const char* path : etc_paths) add(args, {"--ro-bind-try", path, path});
-}
-
-std::string resolved(const std::string& path) {
-  char buffer[PATH_MAX + 1];
-  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
 }
 
 // Reads what the probe's bwrap says until it ends; the first record tells
@@ -105,6 +100,11 @@ std::string first_line(const std::string& text) {
 }
 
 }  // namespace
+
+std::string real_path(const std::string& path) {
+  char buffer[PATH_MAX + 1];
+  return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
 
 std::string find_in_path(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -163,7 +163,7 @@ bool probe_sandbox(Sandbox& sandbox, std::string& error) {
 }
 
 bool shows(const std::string& dir, const std::string& path) {
-  std::string outer = resolved(dir), inner = resolved(path);
+  std::string outer = real_path(dir), inner = real_path(path);
   if (outer == "/") return true;
   return inner == outer || inner.rfind(outer + "/", 0) == 0;
 }

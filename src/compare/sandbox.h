@@ -17,6 +17,10 @@ struct Sandbox {
   bool as_nobody = false;     // run as nobody inside, since we are root
 };
 
+// path with every symbolic link and . or .. resolved: where the sandbox
+// shows what lies there.
+std::string real_path(const std::string& path);
+
 // The first executable file named name in PATH, or "".
 std::string find_in_path(const std::string& name);
 

@@ -1,4 +1,4 @@
-#include "spawn.h"
+#include "start_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
