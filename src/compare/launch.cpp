@@ -61,19 +61,21 @@ bool become_nobody() {
 }
 
 void set_up_self(bool as_nobody) {
+  pid_t parent = getppid();
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-#ifdef __linux__
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
   if (as_nobody && !become_nobody()) {
     send(LaunchEvent::exec_failed, errno ? errno : EPERM);
     _exit(126);
   }
 #ifdef __linux__
-  // After the change of user, which resets it: the program cannot trace or
-  // read the launcher.
+  // Both after the change of user, which clears them: the launcher dies
+  // with the checker (or bwrap), and the program cannot trace or read it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
   prctl(PR_SET_DUMPABLE, 0);
+#else
+  (void)parent;
 #endif
   fcntl(launch_status_fd, F_SETFD, FD_CLOEXEC);  // the program's exec closes it
   struct sigaction action {};

@@ -141,14 +141,45 @@ none_left() {
   [ -z "$left" ] || fail "processes of $1 still running: $left"
 }
 
-# A program $1 in a directory of its own, with a copy of primesplit beside it:
-# a shell script that tests $2 and exits with 3 when it does not hold, then
-# answers as primesplit.
-make_probe() {
+# $scratch/programs, with a copy of primesplit for the programs there to run.
+# Writable for anyone: run as nobody, a program may write there too.
+programs_dir() {
   mkdir -p "$scratch/programs"
-  # Writable for anyone: run as nobody, the program may write there too.
   chmod 1777 "$scratch/programs"
   cp "$STUDENTS/primesplit" "$scratch/programs/primesplit"
+}
+
+# A program $1 in $scratch/programs: a shell script that tests $2 and exits
+# with 3 when it does not hold, then answers as primesplit.
+make_probe() {
+  programs_dir
   printf '#!/bin/sh\n%s || exit 3\nexec "${0%%/*}/primesplit"\n' "$2" >"$scratch/programs/$1"
   chmod +x "$scratch/programs/$1"
+}
+
+# The path of a copy of the fixture $1 (student_BUG or hostile_ATTACK) in
+# $scratch/programs, whose processes are this test's alone.
+own_copy() {
+  programs_dir
+  cp "$STUDENTS/$1" "$scratch/programs/$1"
+  printf '%s/%s' "$scratch/programs" "$1"
+}
+
+# Waits until at least $2 processes of program $1 run.
+wait_for_copies() {
+  tries=0
+  while [ "$(running_copies "$1" | wc -l)" -lt "$2" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || fail "the program did not start"
+    sleep 0.05
+  done
+}
+
+# The process of program $1 that its other processes descend from.
+main_copy() {
+  copies=$(running_copies "$1")
+  for pid in $copies; do
+    parent=$(ps -o ppid= -p "$pid" | tr -d ' ')
+    case " $(echo "$copies" | tr '\n' ' ') " in *" $parent "*) ;; *) echo "$pid" ;; esac
+  done
 }
