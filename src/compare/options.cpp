@@ -14,7 +14,7 @@ constexpr const char* usage_lines =
     "       primesplit-compare [-t SECONDS] [-k] [--format ...] -i INPUT PROGRAM\n"
     "       primesplit-compare --make-tests DIR [COUNT]\n"
     "       primesplit-compare [-t SECONDS] [-k] [--format ...] --tests DIR PROGRAM\n"
-    "  each of them grading with [-m MIB] [--no-sandbox] [--ro-bind DIR]...\n";
+    "  (each but --make-tests also takes -m MIB, --no-sandbox and --ro-bind DIR)\n";
 
 constexpr const char* option_lines =
     "  -t SECONDS        time limit for each run of PROGRAM (default 10, 0.5 works)\n"
