@@ -16,6 +16,7 @@
 #include "files.h"
 #include "grade.h"
 #include "isolation.h"
+#include "memory_limit.h"
 #include "options.h"
 #include "process.h"
 #include "program.h"
@@ -109,6 +110,7 @@ bool grade_program(const Options& options, int& status, Error& error) {
   std::unique_ptr<AnsweredCases> cases;
   if (!gather_cases(options, reference, cases, error)) return false;
   if (!differs_from_reference(options.program, program, reference, error)) return false;
+  set_up_memory_cgroup();
   Sandbox sandbox;
   GradeOptions grading{options.seconds, options.keep_going, reference, options.memory_mib, {}};
   if (!isolate({options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib},

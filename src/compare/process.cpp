@@ -282,8 +282,9 @@ void watch_memory(Run& run, Clock& clock, double time) {
   if (!memory_sampled() || time < clock.next_sample) return;
   clock.next_sample = time + memory_sample_milliseconds / 1000.0;
   bool was_over = run.memory.over;
-  if (sample_memory(run.memory, program_processes(run)) && !was_over)
-    kill_descendants(run.processes);
+  std::vector<pid_t> processes;
+  if (run.memory.cgroup.empty()) processes = program_processes(run);
+  if (sample_memory(run.memory, processes) && !was_over) kill_descendants(run.processes);
 }
 
 int next_timeout(const Clock& clock, bool ended, double time) {
@@ -356,7 +357,6 @@ void take_figures(Run& run, RunResult& result) {
   result.cpu_seconds =
       static_cast<double>(run.end.user_microseconds + run.end.system_microseconds) * 1e-6;
   result.wall_seconds = static_cast<double>(run.end.wall_microseconds) * 1e-6;
-  add_program_peak(run.memory, static_cast<long>(run.end.peak_kib));
 }
 
 // A sandbox that ended without the program's status, when nothing here
@@ -428,7 +428,12 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
   run.memory.limit_kib = limits.memory_kib;
   std::vector<std::string> command = launch_command(path, argument, limits.isolation);
   bool spawn_failed = false;
-  if (int failure = start(run, command, spawn_failed)) {
+  // In a cgroup of its own where one is delegated: the run is born there.
+  bool in_cgroup = !run.direct && enter_run_cgroup(run.memory);
+  int failure = start(run, command, spawn_failed);
+  if (in_cgroup) leave_run_cgroup();
+  if (failure) {
+    finish_memory_watch(run.memory, 0);
     // posix_spawn reports exec's error: the program's when it is started
     // directly, else the launcher's or bwrap's, which is this tool's failure.
     if (spawn_failed && run.direct) {
@@ -445,6 +450,7 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
   int started_status = 0;
   bool started_reaped = false;
   kill_and_reap_all(run.processes, started_status, started_reaped);
+  finish_memory_watch(run.memory, run.ended ? static_cast<long>(run.end.peak_kib) : 0);
   running_launcher = 0;
   close_fd(run.in);
   close_fd(run.out);
