@@ -157,13 +157,16 @@ void leave_a_process_behind() {
   _exit(0);
 }
 
+// Where the allocations are kept, so that no optimizer can drop them.
+char* volatile held = nullptr;
+
 void touch(std::size_t mebibytes) {
   std::size_t size = mebibytes << 20;
   char* memory = static_cast<char*>(std::malloc(size));
   if (!memory) std::exit(1);
-  std::memset(memory, 1, size);
-  // Kept, not freed: the allocation stays until the process ends.
-  if (memory[size - 1] != 1) std::exit(1);
+  // Every page written: resident, not just reserved.
+  for (std::size_t at = 0; at < size; at += 4096) static_cast<volatile char*>(memory)[at] = 1;
+  held = memory;
 }
 
 // Four processes of 100 MiB each, alive together for a while, none of them
