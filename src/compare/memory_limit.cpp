@@ -86,8 +86,8 @@ std::string cgroup_directory(const std::string& proc_self_cgroup, const std::str
   return "";
 }
 
+// Elsewhere than on Linux there is no /proc to read, hence no cgroup.
 void set_up_memory_cgroup() {
-#ifdef __linux__
   std::string dir =
       cgroup_directory(read_text("/proc/self/cgroup"), read_text("/proc/self/mountinfo"));
   if (dir.empty() || !has_word(read_text(dir + "/cgroup.controllers"), "memory") ||
@@ -109,7 +109,6 @@ void set_up_memory_cgroup() {
   }
   delegated = dir;
   own_leaf = leaf;
-#endif
 }
 
 bool memory_sampled() {

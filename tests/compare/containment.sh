@@ -19,6 +19,10 @@ mode_options() {
 # A program that leaves a grandchild in a session of its own on every check
 # passes, and no grandchild outlives the run.
 test_kills_what_escapes_the_group() {
+  if [ "$(uname -s)" != Linux ]; then
+    echo "skipped: only Linux lets the tool be the subreaper of what its programs start"
+    exit 77
+  fi
   for mode in $(modes); do
     # shellcheck disable=SC2046 # no option, or one.
     compare $(mode_options "$mode") "$(hostile escapes_group)" 0
@@ -46,7 +50,7 @@ sys.exit(suite.tag != "testsuite" or suite.get("failures") != "0" or len(suite) 
 # as root without a sandbox, the program is nobody.
 test_what_the_program_inherits() {
   printf '1\n0\n' >"$scratch/input"
-  make_probe no-inherited-descriptor '[ ! -e /proc/$$/fd/9 ] && [ -e /proc/$$/fd/2 ]'
+  make_probe no-inherited-descriptor '[ ! -e /dev/fd/9 ] && [ -e /dev/fd/2 ]'
   for mode in $(modes); do
     # shellcheck disable=SC2046
     compare $(mode_options "$mode") -i "$scratch/input" "$scratch/programs/no-inherited-descriptor" 9<"$scratch/input"

@@ -4,22 +4,25 @@
 # shellcheck source=tests/compare/lib.sh
 . "$SOURCE_DIR/lib.sh"
 
-# Each row: options, program, the last line or the failure expected. The
-# hostile programs hold 400 MiB, in one process or in four of 100 MiB.
+# Each row: options, program, the last line or the failure expected, and
+# whether it needs the memory summed while the run goes on (Linux; macOS
+# compares the main process's peak after the run). The hostile programs
+# hold 400 MiB, in one process or in four of 100 MiB.
 test_limit() {
   printf '1\n0\n' >"$scratch/input"
-  while IFS='#' read -r options program expected; do
+  while IFS='#' read -r options program expected summed; do
+    [ -z "$summed" ] || [ "$(uname -s)" = Linux ] || continue
     # shellcheck disable=SC2086 # the table's options are split on purpose.
     compare $options -i "$scratch/input" "$(hostile "$program")"
     expect_in out "$expected"
   done <<'EOF2'
-#allocates#FAIL input: used more than 256 MiB of memory
---no-sandbox#allocates#FAIL input: used more than 256 MiB of memory
-#allocates_in_children#FAIL input: used more than 256 MiB of memory
---no-sandbox#allocates_in_children#FAIL input: used more than 256 MiB of memory
--m 300#allocates_in_children#FAIL input: used more than 300 MiB of memory
--m 500#allocates_in_children#6 passed, 0 failed
--m 0#allocates#6 passed, 0 failed
+#allocates#FAIL input: used more than 256 MiB of memory#
+--no-sandbox#allocates#FAIL input: used more than 256 MiB of memory#
+#allocates_in_children#FAIL input: used more than 256 MiB of memory#summed
+--no-sandbox#allocates_in_children#FAIL input: used more than 256 MiB of memory#summed
+-m 300#allocates_in_children#FAIL input: used more than 300 MiB of memory#summed
+-m 500#allocates_in_children#6 passed, 0 failed#
+-m 0#allocates#6 passed, 0 failed#
 EOF2
   compare -m 1 "$(student correct)" 0
   expect_status 1
