@@ -1,5 +1,6 @@
 #include "isolation.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,12 @@ bool plan_binds(const IsolationRequest& request, const std::string& program, San
   bool frozen = !request.tests_dir.empty();
   sandbox.binds.push_back(frozen ? program : directory_of(program));
   for (const std::string& dir : request.ro_binds) {
+    // Checked here: bwrap's complaint would read as a system without a sandbox.
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      error = setup_error("--ro-bind " + dir + ": not a directory");
+      return false;
+    }
     if (frozen && shows(dir, request.tests_dir)) {
       error = setup_error("--ro-bind " + dir + " would show the program the test set " +
                           request.tests_dir);

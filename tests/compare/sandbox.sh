@@ -132,6 +132,12 @@ test_ro_bind() {
   done
   compare --ro-bind "$STUDENTS" --tests "$scratch/shared/set-parent/set" "$(student correct)"
   expect_status 0
+  # A mistyped directory is an error, not a system without a sandbox.
+  for bound in "$scratch/no-such-dir" "$scratch/shared/data"; do
+    compare --ro-bind "$bound" -i "$scratch/input" "$(student correct)"
+    expect_status 2
+    expect_in err "--ro-bind $bound: not a directory"
+  done
 }
 
 run_test "$@"
