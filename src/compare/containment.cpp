@@ -48,9 +48,15 @@ std::vector<pid_t> children_of(pid_t pid) {
   return children;
 }
 
-void contain_this_process() {
+void become_subreaper() {
 #ifdef __linux__
   prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
+}
+
+void contain_this_process() {
+  become_subreaper();
+#ifdef __linux__
   prctl(PR_SET_DUMPABLE, 0);
 #endif
   rlimit no_core{0, 0};

@@ -8,6 +8,11 @@
 
 #include <vector>
 
+// This process the subreaper of what it starts (Linux). A fork does not
+// inherit it, so each process that runs programs (a class run's worker)
+// asks again; run_program does, before each run.
+void become_subreaper();
+
 // Once at start: subreaper and not dumpable (no program of another user
 // can open this process's /proc entries or trace it; Linux), no core
 // files, and every inherited descriptor above 2 closed at exec.

@@ -422,6 +422,7 @@ int stop_signal() { return caught_stop; }
 bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
                  RunResult& result, std::string& error, const char* argument) {
   result = RunResult{};
+  become_subreaper();
   Run run;
   run.direct = limits.isolation.trusted;
   run.sandboxed = limits.isolation.sandbox != nullptr;
