@@ -121,7 +121,9 @@ bool memory_sampled() {
 
 bool enter_run_cgroup(MemoryWatch& watch) {
   if (delegated.empty()) return false;
-  std::string run = own_leaf + "-run-" + std::to_string(++run_number);
+  // Named by the process too: a class run's workers share the leaf.
+  std::string run =
+      own_leaf + "-run-" + std::to_string(getpid()) + "-" + std::to_string(++run_number);
   if (mkdir(run.c_str(), 0755) != 0) return false;
   std::string limit = watch.limit_kib > 0 ? std::to_string(watch.limit_kib * 1024) : "max";
   // No swap, or a run over the limit would swap instead of ending; the
