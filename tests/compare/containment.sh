@@ -38,12 +38,31 @@ test_report_cannot_be_forged() {
     # shellcheck disable=SC2046
     compare $(mode_options "$mode") --format junit "$(hostile forges_report)" 0
     expect_status 0
-    if grep -q forged "$scratch/out"; then fail "$mode: the report was forged"; fi
-    "$PYTHON3" -c 'import sys, xml.etree.ElementTree as t
+    is_the_tools_report || fail "$mode: not the tool's report"
+  done
+  # Run by an ordinary user, without a sandbox, the program is that user
+  # too: only the tool's being not dumpable keeps /proc/PID/fd closed to it.
+  [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || return 0
+  chmod 1777 "$scratch/cwd" "$scratch/tmp"
+  # The report is that user's file, as a CI job's would be.
+  : >"$scratch/out"
+  chown 65534 "$scratch/out"
+  set +e
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$COMPARE" --no-sandbox --format junit \
+    "$(hostile forges_report)" 0 >"$scratch/out" 2>"$scratch/err" </dev/null
+  status=$?
+  set -e
+  expect_status 0
+  is_the_tools_report || fail "as another user: not the tool's report"
+}
+
+# $scratch/out is the tool's JUnit report of a run that passed.
+is_the_tools_report() {
+  if grep -q forged "$scratch/out"; then return 1; fi
+  "$PYTHON3" -c 'import sys, xml.etree.ElementTree as t
 suite = t.parse(sys.argv[1]).getroot()
 sys.exit(suite.tag != "testsuite" or suite.get("failures") != "0" or len(suite) < 2)' \
-      "$scratch/out" || fail "$mode: not the tool's report"
-  done
+    "$scratch/out"
 }
 
 # Only the three pipes reach the program, not what the tool inherited; run
