@@ -72,10 +72,11 @@ test_what_the_program_inherits() {
   make_probe no-inherited-descriptor '[ ! -e /dev/fd/9 ] && [ -e /dev/fd/2 ]'
   for mode in $(modes); do
     # shellcheck disable=SC2046
-    compare $(mode_options "$mode") -i "$scratch/input" "$scratch/programs/no-inherited-descriptor" 9<"$scratch/input"
+    compare $(mode_options "$mode") -i "$scratch/input" "$scratch/programs/no-inherited-descriptor" 9</dev/null
     expect_status 0
   done
   [ "$(id -u)" -eq 0 ] || return 0
+  # shellcheck disable=SC2016 # $(id -u) is the probe's own.
   make_probe not-root '[ "$(id -u)" -ne 0 ]'
   compare --no-sandbox -i "$scratch/input" "$scratch/programs/not-root"
   expect_status 0

@@ -153,6 +153,7 @@ programs_dir() {
 # with 3 when it does not hold, then answers as primesplit.
 make_probe() {
   programs_dir
+  # shellcheck disable=SC2016 # ${0%/*} is the script's own.
   printf '#!/bin/sh\n%s || exit 3\nexec "${0%%/*}/primesplit"\n' "$2" >"$scratch/programs/$1"
   chmod +x "$scratch/programs/$1"
 }
