@@ -10,7 +10,7 @@ set -eu
 build=$(cd "${1:-build/gcc}" && pwd)
 runs=${2:-1}
 compare=$build/primesplit-compare
-student=$build/tests/compare/student_plain
+student=$build/tests/compare/students/student_plain
 for file in "$compare" "$student"; do
   [ -x "$file" ] || {
     echo "no $file: build the gcc preset first (cmake --workflow --preset gcc)" >&2

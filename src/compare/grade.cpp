@@ -25,7 +25,8 @@ std::string input_note(const Answered& answered) {
 // What a program runs under on a case with this answer, the tries of the
 // shrinker too.
 RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
-  return {options.limit_seconds, expected.out.size() + mebibyte, expected.err.size() + mebibyte};
+  return {options.limit_seconds, expected.out.size() + mebibyte, expected.err.size() + mebibyte,
+          options.memory_mib * 1024, options.isolation};
 }
 
 // Runs a candidate input as the failing case ran, and tells whether it
@@ -134,7 +135,7 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     if (yours.ending == Ending::exec_failed)
       return cannot_run(program, error_text(yours.exec_errno), reporter, error);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
-      return cannot_run(program, "its sandbox failed", reporter, error);
+      return cannot_run(program, "the sandbox " + yours.sandbox_error, reporter, error);
     record.verdict = explain(answered.named, expected, yours, limits);
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = expected.seconds;

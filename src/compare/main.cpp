@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "cases.h"
+#include "containment.h"
 #include "error.h"
 #include "files.h"
 #include "grade.h"
+#include "isolation.h"
+#include "memory_limit.h"
 #include "options.h"
 #include "process.h"
 #include "program.h"
@@ -107,10 +110,17 @@ bool grade_program(const Options& options, int& status, Error& error) {
   std::unique_ptr<AnsweredCases> cases;
   if (!gather_cases(options, reference, cases, error)) return false;
   if (!differs_from_reference(options.program, program, reference, error)) return false;
+  set_up_memory_cgroup();
+  Sandbox sandbox;
+  GradeOptions grading{
+      options.seconds,          options.keep_going, reference, options.memory_mib, {},
+      options.tests_dir.empty()};
+  if (!isolate({options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib},
+               program, sandbox, grading.isolation, error))
+    return false;
   std::unique_ptr<Reporter> reporter = make_reporter(report_settings(options.format));
   ProgramResult result;
   reporter->start();
-  GradeOptions grading{options.seconds, options.keep_going, reference, options.tests_dir.empty()};
   if (!grade(program, *cases, grading, *reporter, result, error)) return false;
   reporter->end();
   if (!written(error)) return false;
@@ -131,6 +141,7 @@ int print_version() {
 }
 
 bool run(int argc, char** argv, int& status, Error& error) {
+  contain_this_process();
   Options options;
   if (!parse_options(argc, argv, options, error)) return false;
   status = 0;

@@ -13,7 +13,8 @@ constexpr const char* usage_lines =
     "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit] PROGRAM [COUNT]\n"
     "       primesplit-compare [-t SECONDS] [-k] [--format ...] -i INPUT PROGRAM\n"
     "       primesplit-compare --make-tests DIR [COUNT]\n"
-    "       primesplit-compare [-t SECONDS] [-k] [--format ...] --tests DIR PROGRAM\n";
+    "       primesplit-compare [-t SECONDS] [-k] [--format ...] --tests DIR PROGRAM\n"
+    "  (each but --make-tests also takes -m MIB, --no-sandbox and --ro-bind DIR)\n";
 
 constexpr const char* option_lines =
     "  -t SECONDS        time limit for each run of PROGRAM (default 10)\n"
@@ -23,6 +24,13 @@ constexpr const char* option_lines =
     "  --make-tests DIR  write the fixed checks and COUNT rounds (default 20) with\n"
     "                    primesplit's answers into DIR, a frozen test set\n"
     "  --tests DIR       grade PROGRAM against the frozen test set DIR\n"
+    "  -m MIB            memory limit of PROGRAM, all its processes together\n"
+    "                    (default 256, 0 for none)\n"
+    "  --no-sandbox      run PROGRAM without the bubblewrap sandbox: for trusted\n"
+    "                    programs only (it can then read and change your files)\n"
+    "  --ro-bind DIR     show DIR to PROGRAM in the sandbox, read-only (PROGRAM's\n"
+    "                    directory is shown in a live run, PROGRAM alone with\n"
+    "                    --tests, which refuses a DIR that holds the test set)\n"
     "  -h, --help        print this help\n"
     "  --version         print the version\n"
     "PROGRAM is run without arguments; it must be an executable file. Exit status:\n"
@@ -77,6 +85,19 @@ bool parse_count(const std::string& text, unsigned long& count, Error& error) {
   return true;
 }
 
+// Whole MiB, up to a mebibyte of them (a tebibyte).
+bool parse_memory(const std::string& text, long& mib, Error& error) {
+  bool digits = !text.empty() && text.size() <= 7;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (!digits || std::strtol(text.c_str(), nullptr, 10) > 1048576) {
+    error =
+        usage_error("the memory limit must be a whole number of MiB from 0 to 1048576: " + text);
+    return false;
+  }
+  mib = std::strtol(text.c_str(), nullptr, 10);
+  return true;
+}
+
 bool parse_format(const std::string& text, Format& format, Error& error) {
   if (text == "text")
     format = Format::text;
@@ -91,7 +112,14 @@ bool parse_format(const std::string& text, Format& format, Error& error) {
   return true;
 }
 
-enum LongOnly { format_option = 256, make_tests_option, tests_option, version_option };
+enum LongOnly {
+  format_option = 256,
+  make_tests_option,
+  tests_option,
+  version_option,
+  no_sandbox_option,
+  ro_bind_option,
+};
 
 const option long_options[] = {
     {"keep-going", no_argument, nullptr, 'k'},
@@ -100,6 +128,8 @@ const option long_options[] = {
     {"make-tests", required_argument, nullptr, make_tests_option},
     {"tests", required_argument, nullptr, tests_option},
     {"version", no_argument, nullptr, version_option},
+    {"no-sandbox", no_argument, nullptr, no_sandbox_option},
+    {"ro-bind", required_argument, nullptr, ro_bind_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -114,13 +144,17 @@ std::string offending_option(char** argv) {
 struct Given {
   bool seconds = false;
   bool format = false;
+  bool memory = false;
 };
 
 bool read_make_tests_operands(Options& options, const Given& given,
                               const std::vector<std::string>& operands, Error& error) {
   if (given.seconds || options.keep_going || given.format || !options.input_file.empty() ||
-      !options.tests_dir.empty()) {
-    error = usage_error("--make-tests cannot be used with -t, -k, --format, -i or --tests");
+      !options.tests_dir.empty() || given.memory || options.no_sandbox ||
+      !options.ro_binds.empty()) {
+    error = usage_error(
+        "--make-tests cannot be used with -t, -k, --format, -i, --tests, -m, --no-sandbox or "
+        "--ro-bind");
     return false;
   }
   if (operands.size() > 1) {
@@ -176,7 +210,7 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
   optind = 1;
   opterr = 0;  // the messages are this tool's own
   int option;
-  while ((option = getopt_long(argc, argv, "+:t:ki:h", long_options, nullptr)) != -1) {
+  while ((option = getopt_long(argc, argv, "+:t:ki:hm:", long_options, nullptr)) != -1) {
     switch (option) {
       case 'h':
         options.action = Action::help;
@@ -193,6 +227,16 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
         break;
       case 'i':
         options.input_file = optarg;
+        break;
+      case 'm':
+        if (!parse_memory(optarg, options.memory_mib, error)) return false;
+        given.memory = true;
+        break;
+      case no_sandbox_option:
+        options.no_sandbox = true;
+        break;
+      case ro_bind_option:
+        options.ro_binds.push_back(optarg);
         break;
       case format_option:
         if (!parse_format(optarg, options.format, error)) return false;

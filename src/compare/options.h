@@ -17,6 +17,9 @@ struct Options {
   std::string input_file, make_dir, tests_dir;
   std::string program;  // as given
   unsigned long count = 0;
+  long memory_mib = 256;  // -m; 0 means no limit
+  bool no_sandbox = false;
+  std::vector<std::string> ro_binds;  // --ro-bind, as given
 };
 
 // Reads and validates the whole command line; a usage error in error.

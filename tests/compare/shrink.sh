@@ -61,7 +61,8 @@ test_only_some_failures_shrunk() {
   expect_in out "FAIL input: timed out"
   expect_not_in out "shrunk from"
   "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
-  compare --tests "$scratch/set" "$(student uint64_up_to_20_digits)"
+  # shellcheck disable=SC2046 # the options are split on purpose.
+  compare $(grading_options) --tests "$scratch/set" "$(student uint64_up_to_20_digits)"
   expect_in out "FAIL around-2-to-64: wrong output"
   expect_not_in out "shrunk from"
   compare "$(student leading_zeros)" 0
