@@ -1,6 +1,7 @@
 #include "grade.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "explain.h"
 #include "files.h"
@@ -11,6 +12,8 @@
 namespace {
 
 constexpr std::size_t mebibyte = 1 << 20;
+// At most 200 tries or 30 s for shrinking the first failure.
+const ShrinkBudget shrink_budget{};
 
 // Where the student finds a failing case's input.
 std::string input_note(const Answered& answered) {
@@ -72,28 +75,27 @@ std::vector<std::string> shrunk_notes(const Case& failing, const Shrunk& shrunk,
   return notes;
 }
 
-// Looks for the smallest input that fails as this case did and notes it.
-// Never for a time-out: each try could take the whole limit.
+// Looks for the smallest input that fails as this case did. Never for a
+// time-out: each try could take the whole limit.
 bool shrink_failure(const std::string& program, const GradeOptions& options,
-                    const Answered& answered, const RunResult& yours, CaseRecord& record,
-                    Error& error) {
+                    const Answered& answered, const RunResult& yours, const Verdict& verdict,
+                    std::optional<Shrunk>& shrunk, Error& error) {
   const Case& failing = answered.named;
-  if (record.verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2) return true;
-  std::string signature = failure_signature(failing, answered.expected, yours, record.verdict);
+  if (verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2) return true;
+  std::string signature = failure_signature(failing, answered.expected, yours, verdict);
   // A crash or a flood of output can show on a shorter number too; a wrong
   // report is that number's own.
-  bool shorten = ends_the_run(record.verdict.kind);
-  ShrinkBudget budget;
+  bool shorten = ends_the_run(verdict.kind);
   bool failed_to_try = false;
-  Shrunk shrunk = shrink(failing.input, shorten, [&](const std::string& candidate, double left) {
-    Trial trial = try_candidate(program, options, failing, signature, candidate, left, error);
-    failed_to_try = failed_to_try || trial == Trial::stop;
-    return trial;
-  });
-  if (failed_to_try) return false;
-  for (std::string& note : shrunk_notes(failing, shrunk, budget))
-    record.notes.push_back(std::move(note));
-  return true;
+  shrunk = shrink(
+      failing.input, shorten,
+      [&](const std::string& candidate, double left) {
+        Trial trial = try_candidate(program, options, failing, signature, candidate, left, error);
+        failed_to_try = failed_to_try || trial == Trial::stop;
+        return trial;
+      },
+      shrink_budget);
+  return !failed_to_try;
 }
 
 // The program cannot be started: no verdict, a set-up error.
@@ -142,11 +144,17 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     result.yours_cpu_seconds += yours.cpu_seconds;
     if (yours.peak_kib > result.yours_peak_kib) result.yours_peak_kib = yours.peak_kib;
     if (!record.verdict.passed()) {
-      record.notes.push_back(input_note(answered));
+      // Shrunk before anything is saved, so that Ctrl-C in the search
+      // leaves no file.
+      std::optional<Shrunk> shrunk;
       if (options.shrink && !shrunk_one &&
-          !shrink_failure(program, options, answered, yours, record, error))
+          !shrink_failure(program, options, answered, yours, record.verdict, shrunk, error))
         return false;
       shrunk_one = true;
+      record.notes.push_back(input_note(answered));
+      if (shrunk)
+        for (std::string& note : shrunk_notes(answered.named, *shrunk, shrink_budget))
+          record.notes.push_back(std::move(note));
       stopped = !options.keep_going;
     }
     result.records.push_back(std::move(record));
