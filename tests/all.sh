@@ -82,8 +82,17 @@ macos_cross_build() {
   done
 }
 
+# The release build's .deb passes Debian's own checker with no error and no
+# warning (the package carries its one override, with the reason).
+lintian_check() {
+  rm -f build/release/*.deb
+  (cd build/release && cpack -G DEB >/dev/null) || return 1
+  lintian --fail-on error,warning build/release/*.deb
+}
+
 [ "$(uname -s)" = Linux ] && check format_check
 check cmake --workflow --preset release
+[ "$(uname -s)" = Linux ] && check lintian_check
 tests gcc
 tests clang
 tests sanitize

@@ -100,6 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LeadingZerosEchoed", "007\n0\n", report("007", "7"), "", 0},
         Case{"LeadingZeroOneIsTail", "01\n0001\n0\n",
              report("01", "1 x 01") + report("0001", "1 x 0001"), "", 0},
+        Case{"LeadingZerosOnlyOnAWholeTail", "0001000003\n002000006\n0\n",
+             report("0001000003", "1 x 0001000003") + report("002000006", "2 x 1 x 1000003"), "",
+             0},
         Case{"PowersOfTwoAndFive", "1000000\n4294967296\n0\n",
              report("1000000", "2^6 x 5^6") + report("4294967296", "2^32"), "", 0},
         Case{"LargestSmallPrime", "999983\n0\n", report("999983", "999983"), "", 0},
@@ -190,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SolverMode,
                                                   {"primesplit", "--generate", "-help", "-H",
                                                    "generate"}},
                                          ModeCase{"CapitalGDoesNotCount", {"Generate"}},
+                                         // Only primesplit-compare has --version.
+                                         ModeCase{"VersionIgnored", {"primesplit", "--version"}},
                                          ModeCase{"NoArgumentVector", {}}),
                          NameOf{});
 

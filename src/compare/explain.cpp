@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "../status.h"
+#include "text.h"
+
 namespace {
 
 constexpr const char* header_start = "Prvociselny rozklad cisla ";
@@ -15,45 +18,9 @@ constexpr const char* yours_label = "yours:                 ";
 constexpr std::size_t window_before = 60;
 constexpr std::size_t window_width = 160;
 
-std::string paint(const std::string& text, const char* colour, bool on) {
-  return on ? colour + text + "\033[0m" : text;
-}
-
-std::string escaped(unsigned char c) {
-  switch (c) {
-    case '\r':
-      return "\\r";
-    case '\t':
-      return "\\t";
-    case '\n':
-      return "\\n";
-    case '\0':
-      return "\\0";
-    case '\\':
-      return "\\\\";
-    case '"':
-      return "\\\"";
-  }
-  if (c >= 0x20 && c < 0x7f) return std::string(1, static_cast<char>(c));
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "\\x%02x", c);
-  return hex;
-}
-
-std::string escaped(const std::string& text) {
-  std::string result;
-  for (char c : text) result += escaped(static_cast<unsigned char>(c));
-  return result;
-}
-
-std::string plural(std::size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
-std::string seconds_text(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, seconds < 10 ? "%.3f s" : "%.1f s", seconds);
-  return text;
+// A time in a sentence: a tenth is enough from 10 s on.
+std::string short_seconds_text(double seconds) {
+  return seconds_text(seconds, seconds < 10 ? 3 : 1);
 }
 
 // "(3 digits)", "(2 digits and 1 other character, ends with a space)".
@@ -77,7 +44,7 @@ std::string describe_byte(unsigned char c) {
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
     return std::string("the letter '") + static_cast<char>(c) + "'";
   if (c > 0x20 && c < 0x7f) return std::string("the character '") + static_cast<char>(c) + "'";
-  return "the byte " + escaped(c);
+  return "the byte " + escaped(std::string(1, static_cast<char>(c)));
 }
 
 struct RuleBreak {
@@ -130,19 +97,7 @@ std::string input_line_detail(const std::string& input, std::size_t number) {
   return "input line " + std::to_string(number) + ": " + quoted(line) + " " + digits_note(line);
 }
 
-const char* status_meaning(int status) {
-  switch (status) {
-    case 0:
-      return "success";
-    case 100:
-      return "invalid input";
-    case 1:
-      return "standard output could not be written";
-    case 255:
-      return "memory could not be allocated";
-  }
-  return "a status primesplit never uses";
-}
+const char* status_meaning(int status) { return primesplit::status::meaning(status); }
 
 std::string status_text(int status) {
   return std::to_string(status) + " (" + status_meaning(status) + ")";
@@ -210,22 +165,19 @@ std::string side_text(const std::string& text, std::size_t start, std::size_t fr
 }
 
 void add_stream_difference(const char* stream, const std::string& expected,
-                           const std::string& yours, bool colour,
-                           std::vector<std::string>& details) {
+                           const std::string& yours, std::vector<Detail>& details) {
   LineDifference d = first_difference(expected, yours);
-  details.push_back(stream + std::string(" differs at line ") + std::to_string(d.line + 1) +
-                    ", column " + std::to_string(d.column + 1) + ":");
+  details.push_back({stream + std::string(" differs at line ") + std::to_string(d.line + 1) +
+                     ", column " + std::to_string(d.column + 1) + ":"});
   std::size_t longest = std::max(line_length(expected, d.start), line_length(yours, d.start));
   std::size_t from =
       longest > window_width && d.column > window_before ? d.column - window_before : 0;
-  details.push_back("  " +
-                    paint(expected_label + side_text(expected, d.start, from), "\033[32m", colour));
-  details.push_back("  " +
-                    paint(yours_label + side_text(yours, d.start, from), "\033[31m", colour));
+  details.push_back({"  " + (expected_label + side_text(expected, d.start, from)), Tone::expected});
+  details.push_back({"  " + (yours_label + side_text(yours, d.start, from)), Tone::yours});
   std::string before = yours.substr(d.start + from, d.column - from);
   std::size_t position = (from > 0 ? 3 : 0) + 1 + escaped(before).size();
-  details.push_back("  " + std::string(std::string(yours_label).size() + position, ' ') +
-                    paint("^", "\033[1m", colour));
+  details.push_back(
+      {"  " + std::string(std::string(yours_label).size() + position, ' ') + "^", Tone::marker});
 }
 
 // Which input line the report at output line (from 0) belongs to: each
@@ -248,83 +200,97 @@ bool differs_only_by_crlf(const std::string& expected, const std::string& yours)
   return without.size() < yours.size() && without == expected;
 }
 
-std::string headline(const Check& check, const Expected& expected, const RunResult& yours,
-                     const ExplainStyle& style, std::vector<std::string>& details) {
-  if (yours.timed_out) {
-    details.push_back("it was still running after " + seconds_text(style.limit_seconds) +
-                      " (the time limit, -t) on check " + check.name +
-                      ", so it was stopped; primesplit took " + seconds_text(expected.seconds));
-    details.push_back("does it stop at the line of zeros, and at the end of the input?");
-    return "timed out";
+struct Headline {
+  Kind kind;
+  std::string words;
+};
+
+Headline ending_headline(const Case& named, const Expected& expected, const RunResult& yours,
+                         const RunLimits& limits, std::vector<Detail>& details) {
+  switch (yours.ending) {
+    case Ending::timed_out:
+      details.push_back({"it was still running after " + short_seconds_text(limits.seconds) +
+                         " (the time limit, -t) on check " + named.name +
+                         ", so it was stopped; primesplit took " +
+                         short_seconds_text(expected.seconds)});
+      details.push_back({"does it stop at the line of zeros, and at the end of the input?"});
+      return {Kind::timed_out, "timed out"};
+    case Ending::output_cap: {
+      bool out = yours.capped == Stream::out;
+      std::size_t reference = out ? expected.out.size() : expected.err.size();
+      details.push_back({std::string("it printed more than ") +
+                         std::to_string(out ? yours.out.size() - 1 : yours.err.size() - 1) +
+                         " bytes on " + (out ? "standard output" : "standard error") +
+                         ", 1 MiB more than primesplit's " + std::to_string(reference) +
+                         ", so it was stopped"});
+      return {Kind::printed_too_much, "printed too much"};
+    }
+    case Ending::memory_limit:
+      return {Kind::memory_limit, "used too much memory"};
+    default:  // signalled; grade explains no other ending
+      details.push_back(
+          {"build it with -fsanitize=address -g (gcc or clang) and run it on this input: it then "
+           "shows the line where it goes wrong"});
+      return {Kind::crashed, "crashed with " + signal_words(yours.signal)};
   }
-  if (yours.too_much_stdout || yours.too_much_stderr) {
-    bool out = yours.too_much_stdout;
-    std::size_t reference = out ? expected.out.size() : expected.err.size();
-    details.push_back(std::string("it printed more than ") +
-                      std::to_string(out ? yours.out.size() - 1 : yours.err.size() - 1) +
-                      " bytes on " + (out ? "standard output" : "standard error") +
-                      ", 1 MiB more than primesplit's " + std::to_string(reference) +
-                      ", so it was stopped");
-    return "printed too much";
-  }
-  if (!yours.exited) {
-    details.push_back(
-        "build it with -fsanitize=address -g (gcc or clang) and run it on this input: it then "
-        "shows the line where it goes wrong");
-    return "crashed with " + signal_words(yours.signal);
-  }
+}
+
+Headline exit_headline(const Expected& expected, const RunResult& yours,
+                       std::vector<Detail>& details) {
   if (std::size_t at = yours.err.find("SUMMARY: AddressSanitizer"); at != std::string::npos) {
-    details.push_back("AddressSanitizer stopped it: " +
-                      quoted(yours.err.substr(at, yours.err.find('\n', at) - at)));
-    details.push_back("its whole report, with the lines of your source, is on its standard error");
-    return "crashed: AddressSanitizer found a memory error";
+    details.push_back({"AddressSanitizer stopped it: " +
+                       quoted(yours.err.substr(at, yours.err.find('\n', at) - at))});
+    details.push_back(
+        {"its whole report, with the lines of your source, is on its standard error"});
+    return {Kind::address_sanitizer, "crashed: AddressSanitizer found a memory error"};
   }
-  if (expected.status == 100 && yours.status == 0) return "should have rejected this input";
-  if (expected.status == 0 && yours.status == 100) return "rejected a valid input";
-  if (expected.status != yours.status) return "wrong exit status";
+  if (expected.status == 100 && yours.status == 0)
+    return {Kind::should_have_rejected, "should have rejected this input"};
+  if (expected.status == 0 && yours.status == 100)
+    return {Kind::rejected_valid_input, "rejected a valid input"};
+  if (expected.status != yours.status) return {Kind::wrong_exit_status, "wrong exit status"};
   if (yours.out != expected.out && differs_only_by_crlf(expected.out, yours.out)) {
     details.push_back(
-        "your lines end with \\r\\n (carriage return and newline), primesplit's with \\n alone");
-    return "Windows line endings in the output";
+        {"your lines end with \\r\\n (carriage return and newline), primesplit's with \\n "
+         "alone"});
+    return {Kind::crlf_output, "Windows line endings in the output"};
   }
-  if (yours.out != expected.out) return "wrong output";
-  return "wrong error message";
+  if (yours.out != expected.out) return {Kind::wrong_output, "wrong output"};
+  return {Kind::wrong_error_message, "wrong error message"};
 }
 
 }  // namespace
 
-std::string quoted(const std::string& text) {
-  std::string result = "\"";
-  result += escaped(text);
-  return result + '"';
-}
-
-Verdict explain(const Check& check, const Expected& expected, const RunResult& yours,
-                const ExplainStyle& style) {
+Verdict explain(const Case& named, const Expected& expected, const RunResult& yours,
+                const RunLimits& limits) {
   Verdict verdict;
-  bool same_status = yours.exited && yours.status == expected.status;
-  if (!yours.timed_out && !yours.too_much_stdout && !yours.too_much_stderr && same_status &&
-      yours.out == expected.out && yours.err == expected.err)
+  bool exited = yours.signal == 0;
+  bool same_status = exited && yours.status == expected.status;
+  if (yours.ending == Ending::exited && same_status && yours.out == expected.out &&
+      yours.err == expected.err)
     return verdict;
-  verdict.passed = false;
-  verdict.kind = headline(check, expected, yours, style, verdict.details);
+  Headline headline = yours.ending == Ending::exited
+                          ? exit_headline(expected, yours, verdict.details)
+                          : ending_headline(named, expected, yours, limits, verdict.details);
+  verdict.kind = headline.kind;
+  verdict.words = std::move(headline.words);
 
-  RuleBreak broken = first_rule_break(check.input);
+  RuleBreak broken = first_rule_break(named.input);
   if (expected.status == 100 && broken.line > 0) {
-    verdict.details.push_back(input_line_detail(check.input, broken.line));
-    verdict.details.push_back("rule: " + broken.rule);
+    verdict.details.push_back({input_line_detail(named.input, broken.line)});
+    verdict.details.push_back({"rule: " + broken.rule});
   } else if (yours.out != expected.out) {
     std::size_t line = first_difference(expected.out, yours.out).line;
     verdict.details.push_back(
-        input_line_detail(check.input, concerned_input_line(expected.out, line)));
+        {input_line_detail(named.input, concerned_input_line(expected.out, line))});
   }
-  if (yours.exited && !same_status)
-    verdict.details.push_back("exit status: expected (primesplit) " + status_text(expected.status) +
-                              ", yours " + status_text(yours.status));
+  if (exited && !same_status)
+    verdict.details.push_back({"exit status: expected (primesplit) " +
+                               status_text(expected.status) + ", yours " +
+                               status_text(yours.status)});
   if (yours.out != expected.out)
-    add_stream_difference("standard output", expected.out, yours.out, style.colour,
-                          verdict.details);
+    add_stream_difference("standard output", expected.out, yours.out, verdict.details);
   if (yours.err != expected.err)
-    add_stream_difference("standard error", expected.err, yours.err, style.colour, verdict.details);
+    add_stream_difference("standard error", expected.err, yours.err, verdict.details);
   return verdict;
 }

@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,25 +58,34 @@ bool read_whole_file(const std::string& path, std::string& data, std::string& er
   return true;
 }
 
-std::string save_input(const std::string& check_name, const std::string& input) {
+bool save_input(const std::string& case_name, const std::string& input, SavedInput& saved,
+                std::string& error) {
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string directories[] = {".", tmpdir && *tmpdir ? tmpdir : "/tmp"};
-  std::string error;
   for (const std::string& directory : directories) {
     for (int copy = 1; copy < 100; ++copy) {
-      std::string name = "primesplit-compare-" + check_name;
+      std::string name = "primesplit-compare-" + case_name;
       if (copy > 1) name += std::string("-") + std::to_string(copy);
       std::string path = directory == "." ? name + ".txt" : directory + "/" + name + ".txt";
       std::string existing, ignored;
       if (read_whole_file(path, existing, ignored)) {
-        if (existing == input) return "input saved to " + path + " (by an earlier run)";
-        continue;
+        if (existing != input) continue;
+        saved = {path, true};
+        return true;
       }
-      if (write_new_file(path, input, error)) return "input saved to " + path;
+      if (write_new_file(path, input, error)) {
+        saved = {path, false};
+        return true;
+      }
       break;  // this directory cannot take it
     }
   }
-  return "the input could not be saved: " + error;
+  return false;
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 std::string own_directory() {

@@ -1,4 +1,4 @@
-// The files the tool writes and reads, every write checked, and where it
+// The files the tool writes and reads, every write verified, and where it
 // finds the primesplit beside it.
 #pragma once
 
@@ -10,10 +10,19 @@ bool write_new_file(const std::string& path, const std::string& data, std::strin
 
 bool read_whole_file(const std::string& path, std::string& data, std::string& error);
 
-// Keeps a failing check's input: primesplit-compare-NAME.txt in the current
+struct SavedInput {
+  std::string path;
+  bool by_earlier_run = false;  // the file was there already, with this input
+};
+
+// Keeps a failing case's input: primesplit-compare-NAME.txt in the current
 // directory, else in TMPDIR (or /tmp). A file there with the same input is
-// taken as it is. Returns the line that tells the student where it is.
-std::string save_input(const std::string& check_name, const std::string& input);
+// taken as it is.
+bool save_input(const std::string& case_name, const std::string& input, SavedInput& saved,
+                std::string& error);
+
+// A regular file that this process may execute.
+bool is_executable_file(const std::string& path);
 
 // The directory of this executable, or "" if it cannot be found.
 std::string own_directory();

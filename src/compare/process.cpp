@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -69,10 +74,22 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// In the child: only async-signal-safe calls until exec.
+// In the child: only async-signal-safe calls until exec. The program keeps
+// this tool's environment (PATH, sanitizer options, interpreters' settings).
 [[noreturn]] void start_child(const char* path, const char* argument, const int in[2],
-                              const int out[2], const int err[2], int report_fd) {
+                              const int out[2], const int err[2], int report_fd, pid_t parent) {
   setpgid(0, 0);
+  // A crash leaves no core file in the student's directory.
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+#ifdef __linux__
+  // Should this tool die without cleaning up, the program dies with it; the
+  // parent may already be gone by the time this is asked.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+#else
+  (void)parent;
+#endif
   dup2(in[0], 0);
   dup2(out[1], 1);
   dup2(err[1], 2);
@@ -136,8 +153,7 @@ void reap(pid_t pid, RunResult& result) {
   rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
-  result.exited = WIFEXITED(status);
-  result.status = result.exited ? WEXITSTATUS(status) : 0;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
 #ifdef __APPLE__
@@ -166,28 +182,30 @@ void install_signal_handlers() {
 
 int stop_signal() { return caught_stop; }
 
-RunResult run_program(const std::string& path, std::string_view input, const RunLimits& limits,
-                      const char* argument) {
-  RunResult result;
+bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
+                 RunResult& result, std::string& error, const char* argument) {
+  result = RunResult{};
   int in[2], out[2], err[2], report[2];
   if (!make_pipe(in) || !make_pipe(out) || !make_pipe(err) || !make_pipe(report)) {
-    result.start_errno = errno;
-    return result;
+    error = std::strerror(errno);
+    return false;
   }
   double start = now();
+  pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid == 0) start_child(path.c_str(), argument, in, out, err, report[1]);
+  if (pid == 0) start_child(path.c_str(), argument, in, out, err, report[1], parent);
+  int fork_errno = errno;
   close(in[0]);
   close(out[1]);
   close(err[1]);
   close(report[1]);
   if (pid < 0) {
-    result.start_errno = errno;
     close(in[1]);
     close(out[0]);
     close(err[0]);
     close(report[0]);
-    return result;
+    error = std::strerror(fork_errno);
+    return false;
   }
   setpgid(pid, pid);  // also here, so that no signal can miss the group
   running_group = pid;
@@ -200,7 +218,7 @@ RunResult run_program(const std::string& path, std::string_view input, const Run
 
   double deadline = limits.seconds > 0 ? start + limits.seconds : 0;
   double kill_at = 0, drain_until = 0;
-  bool ended = false;
+  bool ended = false, timed_out = false, too_much_stdout = false, too_much_stderr = false;
   while (true) {
     if (!ended && has_ended(pid)) {
       ended = true;
@@ -217,7 +235,7 @@ RunResult run_program(const std::string& path, std::string_view input, const Run
       break;
     }
     if (!ended && deadline > 0 && time >= deadline && kill_at == 0) {
-      result.timed_out = true;
+      timed_out = true;
       kill(-pid, SIGTERM);
       kill_at = time + grace_seconds;
     }
@@ -239,9 +257,9 @@ RunResult run_program(const std::string& path, std::string_view input, const Run
     }
     if (in_fd >= 0 && fds[1].revents) write_input(in_fd, input, written);
     if (out_fd >= 0 && fds[2].revents)
-      read_stream(out_fd, result.out, limits.stdout_cap, result.too_much_stdout, pid);
+      read_stream(out_fd, result.out, limits.stdout_cap, too_much_stdout, pid);
     if (err_fd >= 0 && fds[3].revents)
-      read_stream(err_fd, result.err, limits.stderr_cap, result.too_much_stderr, pid);
+      read_stream(err_fd, result.err, limits.stderr_cap, too_much_stderr, pid);
   }
   if (result.wall_seconds == 0) result.wall_seconds = now() - start;
   close_fd(in_fd);
@@ -250,9 +268,16 @@ RunResult run_program(const std::string& path, std::string_view input, const Run
   kill(-pid, SIGKILL);
   reap(pid, result);
   running_group = 0;
-  int error = 0;
-  if (read(report[0], &error, sizeof error) == static_cast<ssize_t>(sizeof error))
-    result.start_errno = error;
+  int exec_errno = 0;
+  if (read(report[0], &exec_errno, sizeof exec_errno) != static_cast<ssize_t>(sizeof exec_errno))
+    exec_errno = 0;
   close(report[0]);
-  return result;
+  result.exec_errno = exec_errno;
+  result.capped = too_much_stdout ? Stream::out : Stream::err;
+  result.ending = exec_errno                           ? Ending::exec_failed
+                  : timed_out                          ? Ending::timed_out
+                  : too_much_stdout || too_much_stderr ? Ending::output_cap
+                  : result.signal != 0                 ? Ending::signalled
+                                                       : Ending::exited;
+  return true;
 }

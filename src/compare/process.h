@@ -12,16 +12,29 @@ struct RunLimits {
   std::size_t stderr_cap;
 };
 
+// Why a run ended, decided once, in this order of precedence.
+enum class Ending {
+  exec_failed,      // the program could not be started: exec_errno says why
+  sandbox_failure,  // the sandbox around the program failed, not the program
+  timed_out,        // still running at the time limit
+  output_cap,       // printed more than a cap on the stream capped
+  memory_limit,     // used more memory than allowed
+  signalled,        // a signal ended it: signal
+  exited,           // it called exit(): status
+};
+
+enum class Stream { out, err };
+
 struct RunResult {
+  Ending ending = Ending::exited;
+  // How the main process ended, also after a time-out or a cap stopped it:
+  // signal is 0 when it exited with status.
+  int status = 0;
+  int signal = 0;
+  int exec_errno = 0;           // exec_failed: why
+  Stream capped = Stream::out;  // output_cap: which stream
   std::string out;
   std::string err;
-  int start_errno = 0;  // nonzero: the program could not be started
-  bool exited = false;  // ended by exit(): status holds its status
-  int status = 0;
-  int signal = 0;  // the signal that ended it, when not exited
-  bool timed_out = false;
-  bool too_much_stdout = false;
-  bool too_much_stderr = false;
   double wall_seconds = 0;
   double cpu_seconds = 0;
   long peak_kib = 0;
@@ -33,7 +46,10 @@ void install_signal_handlers();
 // The signal (SIGINT or SIGTERM) that asked this process to stop, or 0.
 int stop_signal();
 
-// Runs path with one argument or none. A run stopped by stop_signal()
-// returns at once with its process group killed.
-RunResult run_program(const std::string& path, std::string_view input, const RunLimits& limits,
-                      const char* argument = nullptr);
+// Runs path with one argument or none into result. Fails, with the system's
+// reason in error, only when this tool cannot set the run up (no pipe, no
+// fork); a
+// program that cannot be started is Ending::exec_failed. A run stopped by
+// stop_signal() returns at once with its process group killed.
+bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
+                 RunResult& result, std::string& error, const char* argument = nullptr);

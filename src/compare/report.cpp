@@ -2,43 +2,17 @@
 
 #include <cstdio>
 
-namespace {
+#include "text.h"
 
-constexpr const char* skipped_reason =
+const char* const not_run_reason =
     "not run: the run stopped at the first failure (-k runs every check)";
 
-std::string seconds_text(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", seconds);
-  return text;
-}
+namespace {
 
-// XML text and attribute values: the five special characters escaped, and
-// bytes that XML 1.0 cannot hold replaced.
-std::string xml(const std::string& text) {
-  std::string result;
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '&')
-      result += "&amp;";
-    else if (c == '<')
-      result += "&lt;";
-    else if (c == '>')
-      result += "&gt;";
-    else if (c == '"')
-      result += "&quot;";
-    else if ((byte < 0x20 && c != '\n' && c != '\t') || byte >= 0x7f)
-      result += '?';
-    else
-      result += c;
-  }
-  return result;
-}
-
-std::vector<std::string> timing_summary(const Report& report) {
-  const CheckRecord* slowest = nullptr;
+std::vector<std::string> timing_lines(const ProgramResult& result) {
+  const CaseRecord* slowest = nullptr;
   double yours_total = 0, reference_total = 0;
-  for (const CheckRecord& record : report.records) {
+  for (const CaseRecord& record : result.records) {
     if (!record.run) continue;
     yours_total += record.yours_seconds;
     reference_total += record.reference_seconds;
@@ -48,9 +22,9 @@ std::vector<std::string> timing_summary(const Report& report) {
   if (!slowest) return lines;
   char memory[64];
   std::snprintf(memory, sizeof memory, "%.1f MB",
-                static_cast<double>(report.yours_peak_kib) / 1024);
+                static_cast<double>(result.yours_peak_kib) / 1024);
   lines.push_back("time: yours " + seconds_text(yours_total) + " in all (" +
-                  seconds_text(report.yours_cpu_seconds) + " CPU, peak memory " + memory +
+                  seconds_text(result.yours_cpu_seconds) + " CPU, peak memory " + memory +
                   "), primesplit " + seconds_text(reference_total));
   lines.push_back("slowest check: " + slowest->name + ", yours " +
                   seconds_text(slowest->yours_seconds) + ", primesplit " +
@@ -66,115 +40,42 @@ std::vector<std::string> timing_summary(const Report& report) {
   return lines;
 }
 
-void text_check(const Report& report, const CheckRecord& record) {
-  if (report.progress) std::fputs(record.verdict.passed || !record.run ? "." : "F\n", stderr);
-  if (!record.run || record.verdict.passed) return;
-  std::string fail = report.colour ? "\033[1;31mFAIL\033[0m" : "FAIL";
-  std::printf("%s %s: %s\n", fail.c_str(), record.name.c_str(), record.verdict.kind.c_str());
-  for (const std::string& line : record.verdict.details) std::printf("    %s\n", line.c_str());
-  for (const std::string& line : record.notes) std::printf("    %s\n", line.c_str());
-}
-
-// A check of a test set may be named anything; "#" would start a directive.
-std::string tap_name(const std::string& name) {
-  std::string escaped;
-  for (char c : name) escaped += c == '#' ? std::string("\\#") : std::string(1, c);
-  return escaped;
-}
-
-void tap_check(const Report& report, const CheckRecord& record) {
-  std::size_t number = report.records.size();
-  std::string name = tap_name(record.name);
-  if (!record.run) {
-    std::printf("ok %zu - %s # SKIP %s\n", number, name.c_str(), skipped_reason);
-    return;
-  }
-  std::printf("%s %zu - %s\n", record.verdict.passed ? "ok" : "not ok", number, name.c_str());
-  if (record.verdict.passed) return;
-  std::printf("# %s\n", record.verdict.kind.c_str());
-  for (const std::string& line : record.verdict.details) std::printf("#   %s\n", line.c_str());
-  for (const std::string& line : record.notes) std::printf("#   %s\n", line.c_str());
-}
-
-void junit_document(const Report& report, const std::vector<std::string>& summary,
-                    std::size_t failed, std::size_t skipped) {
-  double total = 0;
-  for (const CheckRecord& record : report.records) total += record.yours_seconds;
-  std::printf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-  std::printf(
-      "<testsuite name=\"primesplit-compare\" tests=\"%zu\" failures=\"%zu\" errors=\"0\" "
-      "skipped=\"%zu\" time=\"%.3f\">\n",
-      report.records.size(), failed, skipped, total);
-  std::printf("  <properties><property name=\"program\" value=\"%s\"/></properties>\n",
-              xml(report.program).c_str());
-  for (const CheckRecord& record : report.records) {
-    std::printf("  <testcase classname=\"primesplit-compare\" name=\"%s\" time=\"%.3f\"",
-                xml(record.name).c_str(), record.yours_seconds);
-    if (!record.run) {
-      std::printf("><skipped message=\"%s\"/></testcase>\n", xml(skipped_reason).c_str());
-    } else if (record.verdict.passed) {
-      std::printf("/>\n");
-    } else {
-      std::string body;
-      for (const std::string& line : record.verdict.details) body += line + "\n";
-      for (const std::string& line : record.notes) body += line + "\n";
-      std::printf("><failure message=\"%s\" type=\"%s\">%s</failure></testcase>\n",
-                  xml(record.verdict.kind).c_str(), xml(record.verdict.kind).c_str(),
-                  xml(body).c_str());
-    }
-  }
-  std::string out;
-  for (const std::string& line : summary) out += line + "\n";
-  std::printf("  <system-out>%s</system-out>\n</testsuite>\n", xml(out).c_str());
-}
-
 }  // namespace
 
-void report_start(Report& report) {
-  if (report.format == Format::tap) std::printf("1..%zu\n", report.total);
-}
-
-void report_check(Report& report, CheckRecord record) {
-  report.records.push_back(std::move(record));
-  const CheckRecord& added = report.records.back();
-  if (report.format == Format::text) text_check(report, added);
-  if (report.format == Format::tap) tap_check(report, added);
-  std::fflush(stdout);
-}
-
-std::size_t report_end(Report& report) {
-  std::size_t passed = 0, failed = 0, skipped = 0;
-  for (const CheckRecord& record : report.records) {
+Tally tally(const ProgramResult& result) {
+  Tally counts;
+  for (const CaseRecord& record : result.records) {
     if (!record.run)
-      ++skipped;
-    else if (record.verdict.passed)
-      ++passed;
+      ++counts.not_run;
+    else if (record.verdict.passed())
+      ++counts.passed;
     else
-      ++failed;
+      ++counts.failed;
   }
-  std::vector<std::string> summary = timing_summary(report);
-  if (skipped > 0)
-    summary.push_back(std::to_string(skipped) + (skipped == 1 ? " check " : " checks ") +
-                      skipped_reason);
-  std::string verdict = std::to_string(passed) + " passed, " + std::to_string(failed) + " failed";
-  if (report.progress) std::fputs("\n", stderr);
-  if (report.format == Format::text) {
-    for (const std::string& line : summary) std::printf("%s\n", line.c_str());
-    std::printf("%s\n", verdict.c_str());
-  }
-  if (report.format == Format::tap) {
-    for (const std::string& line : summary) std::printf("# %s\n", line.c_str());
-    std::printf("# %s\n", verdict.c_str());
-  }
-  if (report.format == Format::junit) {
-    summary.push_back(verdict);
-    junit_document(report, summary, failed, skipped);
-    std::fprintf(stderr, "%s\n", verdict.c_str());
-  }
-  return failed;
+  return counts;
 }
 
-void report_abort(Report& report, const std::string& message) {
-  if (report.progress) std::fputs("\n", stderr);
-  if (report.format == Format::tap) std::printf("Bail out! %s\n", message.c_str());
+std::vector<std::string> summary_lines(const ProgramResult& result) {
+  std::vector<std::string> lines = timing_lines(result);
+  std::size_t not_run = tally(result).not_run;
+  if (not_run > 0)
+    lines.push_back(std::to_string(not_run) + (not_run == 1 ? " check " : " checks ") +
+                    not_run_reason);
+  return lines;
+}
+
+std::string tally_line(const Tally& counts) {
+  return std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) + " failed";
+}
+
+std::unique_ptr<Reporter> make_reporter(const ReportSettings& settings) {
+  switch (settings.format) {
+    case Format::tap:
+      return make_tap_reporter();
+    case Format::junit:
+      return make_junit_reporter();
+    case Format::text:
+      break;
+  }
+  return make_text_reporter(settings);
 }

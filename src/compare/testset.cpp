@@ -24,25 +24,6 @@ constexpr const char* readme =
     "Grade a program with: primesplit-compare --tests DIR PROGRAM\n"
     "Checks may be edited, added or removed; keep each one's five files.\n";
 
-// What this run made, in the order made, so that a failure leaves nothing.
-std::vector<std::string> made_files;
-std::vector<std::string> made_directories;
-
-bool make_directory(const std::string& path, std::string& error) {
-  if (mkdir(path.c_str(), 0755) == 0) {
-    made_directories.push_back(path);
-    return true;
-  }
-  error = "cannot make the directory " + path + ": " + error_text(errno);
-  return false;
-}
-
-bool add_file(const std::string& path, const std::string& data, std::string& error) {
-  if (!write_new_file(path, data, error)) return false;
-  made_files.push_back(path);
-  return true;
-}
-
 std::string seconds_line(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6f\n", seconds);
@@ -61,8 +42,8 @@ bool is_empty_directory(const std::string& path) {
   return empty;
 }
 
-// "007-one" is check "one"; anything else in DIR is not a check.
-bool check_name(const std::string& entry, std::string& name) {
+// "007-one" is case "one"; anything else in DIR is not a case.
+bool case_name(const std::string& entry, std::string& name) {
   std::size_t dash = entry.find('-');
   if (dash == 0 || dash == std::string::npos || dash + 1 == entry.size()) return false;
   for (std::size_t i = 0; i < dash; ++i)
@@ -77,10 +58,10 @@ bool parse_number(const std::string& text, double& value) {
   return end != text.c_str() && (*end == '\n' || *end == '\0');
 }
 
-bool read_check(const std::string& path, FrozenCheck& frozen, std::string& error) {
+bool read_case(const std::string& path, Answered& frozen, std::string& error) {
   std::string status, time;
   frozen.input_path = path + "/input";
-  if (!read_whole_file(frozen.input_path, frozen.check.input, error) ||
+  if (!read_whole_file(frozen.input_path, frozen.named.input, error) ||
       !read_whole_file(path + "/stdout", frozen.expected.out, error) ||
       !read_whole_file(path + "/stderr", frozen.expected.err, error) ||
       !read_whole_file(path + "/status", status, error) ||
@@ -102,41 +83,54 @@ bool read_check(const std::string& path, FrozenCheck& frozen, std::string& error
 
 }  // namespace
 
-bool begin_test_set(const std::string& dir, std::string& error) {
-  struct stat info {};
-  if (stat(dir.c_str(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode) || !is_empty_directory(dir)) {
-      error = dir + " exists and is not an empty directory";
-      return false;
-    }
-  } else if (!make_directory(dir, error)) {
-    return false;
-  }
-  return add_file(dir + "/README", readme, error);
+TestSetWriter::~TestSetWriter() {
+  if (kept_) return;
+  for (auto file = files_.rbegin(); file != files_.rend(); ++file) unlink(file->c_str());
+  for (auto dir = directories_.rbegin(); dir != directories_.rend(); ++dir) rmdir(dir->c_str());
 }
 
-bool add_to_test_set(const std::string& dir, std::size_t index, std::size_t total,
-                     const Check& check, const Expected& expected, std::string& error) {
+bool TestSetWriter::make_directory(const std::string& path, std::string& error) {
+  if (mkdir(path.c_str(), 0755) == 0) {
+    directories_.push_back(path);
+    return true;
+  }
+  error = "cannot make the directory " + path + ": " + error_text(errno);
+  return false;
+}
+
+bool TestSetWriter::add_file(const std::string& path, const std::string& data, std::string& error) {
+  if (!write_new_file(path, data, error)) return false;
+  files_.push_back(path);
+  return true;
+}
+
+bool TestSetWriter::begin(std::string& error) {
+  struct stat info {};
+  if (stat(dir_.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode) || !is_empty_directory(dir_)) {
+      error = dir_ + " exists and is not an empty directory";
+      return false;
+    }
+  } else if (!make_directory(dir_, error)) {
+    return false;
+  }
+  return add_file(dir_ + "/README", readme, error);
+}
+
+bool TestSetWriter::add(std::size_t index, std::size_t total, const Case& named,
+                        const Expected& expected, std::string& error) {
   int width = std::max(3, static_cast<int>(std::to_string(total).size()));
   char number[32];
   std::snprintf(number, sizeof number, "%0*zu", width, index);
-  std::string path = dir + "/" + number + "-" + check.name;
-  return make_directory(path, error) && add_file(path + "/input", check.input, error) &&
+  std::string path = dir_ + "/" + number + "-" + named.name;
+  return make_directory(path, error) && add_file(path + "/input", named.input, error) &&
          add_file(path + "/stdout", expected.out, error) &&
          add_file(path + "/stderr", expected.err, error) &&
          add_file(path + "/status", std::to_string(expected.status) + "\n", error) &&
          add_file(path + "/time", seconds_line(expected.seconds), error);
 }
 
-void remove_test_set() {
-  for (auto file = made_files.rbegin(); file != made_files.rend(); ++file) unlink(file->c_str());
-  for (auto dir = made_directories.rbegin(); dir != made_directories.rend(); ++dir)
-    rmdir(dir->c_str());
-  made_files.clear();
-  made_directories.clear();
-}
-
-bool read_test_set(const std::string& dir, std::vector<FrozenCheck>& checks, std::string& error) {
+bool read_test_set(const std::string& dir, std::vector<Answered>& cases, std::string& error) {
   DIR* listing = opendir(dir.c_str());
   if (!listing) {
     error = "cannot read the test set " + dir + ": " + error_text(errno);
@@ -145,22 +139,22 @@ bool read_test_set(const std::string& dir, std::vector<FrozenCheck>& checks, std
   std::vector<std::string> entries;
   while (dirent* entry = readdir(listing)) {
     std::string name;
-    if (check_name(entry->d_name, name)) entries.push_back(entry->d_name);
+    if (case_name(entry->d_name, name)) entries.push_back(entry->d_name);
   }
   closedir(listing);
-  // By number, so that a check added as 1000-... after 999-... comes last.
+  // By number, so that a case added as 1000-... after 999-... comes last.
   std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
     unsigned long na = std::strtoul(a.c_str(), nullptr, 10),
                   nb = std::strtoul(b.c_str(), nullptr, 10);
     return na != nb ? na < nb : a < b;
   });
   for (const std::string& entry : entries) {
-    FrozenCheck frozen;
-    check_name(entry, frozen.check.name);
-    if (!read_check(dir + "/" + entry, frozen, error)) return false;
-    checks.push_back(std::move(frozen));
+    Answered frozen;
+    case_name(entry, frozen.named.name);
+    if (!read_case(dir + "/" + entry, frozen, error)) return false;
+    cases.push_back(std::move(frozen));
   }
-  if (checks.empty()) {
+  if (cases.empty()) {
     error = dir + " holds no checks (directories named NNN-NAME); make one with --make-tests";
     return false;
   }

@@ -1,36 +1,48 @@
-// A frozen test set: each check's input and primesplit's answer in files
+// A frozen test set: each case's input and primesplit's answer in files
 // that a teacher can read, edit and commit.
 //
 //   DIR/README             this layout, in words
-//   DIR/NNN-NAME/input     standard input of the check
+//   DIR/NNN-NAME/input     standard input of the case
 //   DIR/NNN-NAME/stdout    primesplit's standard output
 //   DIR/NNN-NAME/stderr    primesplit's standard error
 //   DIR/NNN-NAME/status    primesplit's exit status, a number and a newline
 //   DIR/NNN-NAME/time      primesplit's wall time in seconds, a number and a newline
 //
-// The checks run in the order of NNN.
+// The cases run in the order of NNN.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "checks.h"
+#include "cases.h"
 
-struct FrozenCheck {
-  Check check;
-  Expected expected;
-  std::string input_path;
+// A set being written. It owns the files and directories it has made and
+// removes them when destroyed, unless kept: a set is whole or not there.
+// What it has written stays visible in DIR meanwhile.
+class TestSetWriter {
+ public:
+  explicit TestSetWriter(std::string dir) : dir_(std::move(dir)) {}
+  ~TestSetWriter();
+  TestSetWriter(const TestSetWriter&) = delete;
+  TestSetWriter& operator=(const TestSetWriter&) = delete;
+
+  // Makes DIR (or takes it when empty) and writes its README.
+  bool begin(std::string& error);
+  // Writes case number index (from 1) of total.
+  bool add(std::size_t index, std::size_t total, const Case& named, const Expected& expected,
+           std::string& error);
+  // The set is complete: leave it.
+  void keep() { kept_ = true; }
+
+ private:
+  bool make_directory(const std::string& path, std::string& error);
+  bool add_file(const std::string& path, const std::string& data, std::string& error);
+
+  std::string dir_;
+  std::vector<std::string> files_;
+  std::vector<std::string> directories_;
+  bool kept_ = false;
 };
 
-// Makes DIR (or takes it when empty) and writes its README.
-bool begin_test_set(const std::string& dir, std::string& error);
-
-// Writes check number index (from 1) of total.
-bool add_to_test_set(const std::string& dir, std::size_t index, std::size_t total,
-                     const Check& check, const Expected& expected, std::string& error);
-
-// Removes every file and directory that the two functions above made.
-void remove_test_set();
-
-bool read_test_set(const std::string& dir, std::vector<FrozenCheck>& checks, std::string& error);
+bool read_test_set(const std::string& dir, std::vector<Answered>& cases, std::string& error);

@@ -137,6 +137,15 @@ test_limits() {
   expect_status 1
   expect_in out "FAIL one: printed too much"
   expect_in out "it printed more than 1048610 bytes on standard output, 1 MiB more than primesplit's 34, so it was stopped"
+  # A crash leaves no core file: the program runs with a core limit of 0,
+  # whatever the user's limit is.
+  printf '#!/bin/sh\n[ "$(ulimit -c)" = 0 ] || exit 3\nexec "%s"\n' "$(student correct)" \
+    >"$scratch/core-limit"
+  chmod +x "$scratch/core-limit"
+  # shellcheck disable=SC3045 # dash, bash and macOS's sh all have ulimit -c.
+  ulimit -c unlimited 2>/dev/null || true
+  compare "$scratch/core-limit" 0
+  expect_status 0
 }
 
 # Ctrl-C or SIGTERM stops the run at once: status 128 + signal, the
@@ -180,6 +189,31 @@ test_interrupt() {
   tool=
   expect_status 130
   expect_no_files
+  [ "$(uname -s)" = Linux ] || return 0
+  # Should the tool itself be killed, the program it runs dies with it.
+  rm -rf "$scratch/pids"
+  mkdir "$scratch/pids"
+  STUDENT_PID_DIR=$scratch/pids "$COMPARE" -t 60 "$(student ignores_sigterm)" \
+    >"$scratch/out" 2>"$scratch/err" &
+  tool=$!
+  tries=0
+  while [ -z "$(ls "$scratch/pids")" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || fail "the program did not start"
+    sleep 0.05
+  done
+  program=$(head -n 1 "$scratch"/pids/*)
+  kill -s KILL "$tool"
+  wait "$tool" || true
+  tool=
+  tries=0
+  while running "$program" && [ "$tries" -lt 40 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+  # What the program started is left to it; the test cleans up.
+  kill -s KILL -- "-$program" 2>/dev/null || true
+  [ "$tries" -lt 40 ] || fail "the program outlived the tool"
 }
 
 # TAP by its grammar and JUnit with xml.etree, for a run with -k and for
@@ -198,6 +232,8 @@ test_formats() {
       trailing-space "should have rejected this input" "${keep:-stops}" || fail "JUnit $keep"
     expect_in err "passed, 1 failed"
   done
+  # JUnit's type= is the kind's identifier, its message= the words.
+  expect_in out '<failure message="should have rejected this input" type="should_have_rejected">'
   compare --format tap "$(student correct)" 0
   expect_status 0
   "$PYTHON3" "$SOURCE_DIR/check_report.py" tap "$scratch/out" $fixed_count "" "" -k ||
@@ -287,6 +323,8 @@ test_full_disk() {
 
 test_usage() {
   : >not-executable
+  printf '#!/no-such-interpreter\n' >bad-interpreter
+  chmod +x bad-interpreter
   ln -s "$PRIMESPLIT" linked-reference
   while IFS='#' read -r arguments message; do
     # shellcheck disable=SC2086 # the table's words are split on purpose.
@@ -302,7 +340,7 @@ $(student correct) 1 2#too many arguments
 -t 0 $(student correct)#time limit must be a positive number
 -t 1.2.3 $(student correct)#time limit must be a positive number
 -t nan $(student correct)#time limit must be a positive number
--x $(student correct)#Usage: primesplit-compare
+-x $(student correct)#unknown option -x
 --format xml $(student correct)#the format must be text, tap or junit
 -i instance.txt $(student correct) 3#COUNT and -i cannot be used together
 -i missing.txt $(student correct)#cannot read missing.txt
@@ -312,13 +350,23 @@ no-such-program#not found in PATH
 cd#a shell builtin cannot be checked
 ./no-such-program#not an executable file
 ./not-executable#not an executable file
+./bad-interpreter#cannot run ./bad-interpreter: No such file or directory
 $PRIMESPLIT#is primesplit itself
 ./linked-reference#is primesplit itself
 EOF2
+  # A usage error is one line and a pointer to --help, not the whole usage.
+  compare --bogus "$(student correct)"
+  expect_status 2
+  [ "$(cat "$scratch/err")" = "primesplit-compare: unknown option --bogus
+Try 'primesplit-compare --help' for more information." ] || fail "usage error: $(cat "$scratch/err")"
   compare -h
   expect_status 0
   expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit] PROGRAM [COUNT]"
   expect_in out "--make-tests DIR"
+  expect_in out "--version"
+  compare --version
+  expect_status 0
+  grep -Eqx 'primesplit-compare [0-9]+(\.[0-9]+)+' "$scratch/out" || fail "--version: $(cat "$scratch/out")"
 }
 
 # The reference is the primesplit beside the tool: a copy of the tool

@@ -1,8 +1,8 @@
 #!/bin/sh
 # One test of the install tree, of primesplit-compare or of the packages,
-# named by $1. CTest sets BUILD_DIR, WORK_DIR, SOURCE_DIR, CMAKE, CPACK and
-# PRIMESPLIT (the built program). install.setup fills $WORK_DIR/prefix,
-# which the other tests run from.
+# named by $1. CTest sets BUILD_DIR, WORK_DIR, SOURCE_DIR, CMAKE, CPACK,
+# STRIP, VERSION (the project's) and PRIMESPLIT (the built program).
+# install.setup fills $WORK_DIR/prefix, which the other tests run from.
 # shellcheck disable=SC2015 # "A && B || fail" fails when either check does.
 set -eu
 
@@ -61,9 +61,13 @@ test_install_tree() {
 ./bin/primesplit-compare
 ./bin/primesplit-generate
 ./share
+./share/doc
+./share/doc/primesplit
+./share/doc/primesplit/LICENSE
 ./share/man
 ./share/man/man1
 ./share/man/man1/primesplit-compare.1
+./share/man/man1/primesplit-generate.1
 ./share/man/man1/primesplit.1'
   [ "$listing" = "$expected" ] || fail "install tree is: $listing"
   [ -f "$bin/primesplit" ] && [ ! -L "$bin/primesplit" ] && [ -x "$bin/primesplit" ] ||
@@ -72,6 +76,8 @@ test_install_tree() {
   # A relative link keeps the tree movable.
   [ -L "$bin/primesplit-generate" ] && [ "$(readlink "$bin/primesplit-generate")" = primesplit ] ||
     fail "bin/primesplit-generate is not a link to primesplit"
+  cmp -s "$SOURCE_DIR/LICENSE" "$prefix/share/doc/primesplit/LICENSE" ||
+    fail "share/doc/primesplit/LICENSE is not the project's LICENSE"
 }
 
 test_install_programs() {
@@ -98,24 +104,41 @@ test_install_generator() {
   expect_file "$scratch/err" ''
 }
 
-# The pages render without a warning, and the synopsis shows the usage line
-# that the help text prints for each installed name.
+# The pages render without a warning (from the top of the hierarchy, where
+# man resolves the generator's ".so" page), the generator's page is
+# primesplit's, each header names the project's version, and the synopsis
+# shows the usage line that the help text prints for each installed name.
 test_install_manual() {
-  man1=$prefix/share/man/man1
-  for page in primesplit primesplit-compare; do
-    run groff -man -ww -z "$man1/$page.1"
+  cd "$prefix/share/man"
+  for page in primesplit primesplit-generate primesplit-compare; do
+    run groff -man -ww -z "man1/$page.1"
     expect_status 0
     expect_file "$scratch/err" ''
+    groff -man -Tascii -P-cbou "man1/$page.1" | sed 's/^ *//' >"$scratch/$page.txt"
   done
-  groff -man -Tascii -P-cbou "$man1/primesplit.1" | sed 's/^ *//' >"$scratch/page"
+  cmp -s "$scratch/primesplit.txt" "$scratch/primesplit-generate.txt" ||
+    fail "primesplit-generate(1) is not primesplit(1)"
+  for page in primesplit primesplit-compare; do
+    tail -n 1 "$scratch/$page.txt" | grep -q "^primesplit $VERSION " ||
+      fail "$page(1) ends: $(tail -n 1 "$scratch/$page.txt"), not with primesplit $VERSION"
+  done
   for name in primesplit primesplit-generate; do
     usage=$(
       PATH=$bin:$PATH
       "$name" -h 2>&1 </dev/null | sed -n '/^Usage:$/{n;p;}'
     )
     [ -n "$usage" ] || fail "$name -h shows no usage line"
-    grep -Fqx -- "$usage" "$scratch/page" || fail "the synopsis lacks: $usage"
+    grep -Fqx -- "$usage" "$scratch/primesplit.txt" || fail "the synopsis lacks: $usage"
   done
+}
+
+# primesplit-compare names the project's version, as the packages do.
+test_compare_version() {
+  run "$bin/primesplit-compare" --version </dev/null
+  expect_status 0
+  expect_file "$scratch/out" "primesplit-compare $VERSION
+"
+  expect_file "$scratch/err" ''
 }
 
 # The installed tool finds the installed primesplit beside it; a copy of
@@ -214,28 +237,156 @@ EOF
   expect_not_in out "differs at"
 }
 
-# Every file and link of the install tree is in both packages, with the
-# same size, and nothing else is.
-test_package_contents() {
-  run "$CPACK" --config "$BUILD_DIR/CPackConfig.cmake" -B "$scratch/packages"
+# The version has its section in CHANGELOG.md, the newest one first.
+test_version_changelog() {
+  newest=$(grep -m 1 '^## ' "$SOURCE_DIR/CHANGELOG.md")
+  case $newest in
+    "## $VERSION ("*) ;;
+    *) fail "CHANGELOG.md's newest section is \"$newest\", not version $VERSION" ;;
+  esac
+}
+
+# The Debian changelog made from CHANGELOG.md, on small changelogs: the
+# converted text, which dpkg reads, or the line that cannot be converted.
+test_package_debian_changelog() {
+  n=0
+  while IFS='|' read -r markdown expected_status expected; do
+    n=$((n + 1))
+    printf '%b' "$markdown" >"$scratch/$n.md"
+    run sh "$SOURCE_DIR/cmake/debian-changelog.sh" "$scratch/$n.md" pkg 3 'A B <a@example.org>'
+    expect_status "$expected_status"
+    if [ "$expected_status" -ne 0 ]; then
+      expect_in err "$scratch/$n.md:$expected"
+      continue
+    fi
+    printf '%b' "$expected" >"$scratch/$n.expected"
+    cmp -s "$scratch/$n.expected" "$scratch/out" || fail "changelog $n converts to: $(cat "$scratch/out")"
+    dpkg-parsechangelog -l "$scratch/out" --all >/dev/null ||
+      fail "dpkg-parsechangelog rejects changelog $n"
+  done <<'EOF'
+# Changes\n\nIntro text.\n\n## 2.0 (2026-12-24)\n\n- New: a\n  longer item.\n- Second.\n\n## 1.0 (2024-02-29)\n\n- First.\n|0|pkg (2.0-3) unstable; urgency=medium\n\n  * New: a\n    longer item.\n  * Second.\n\n -- A B <a@example.org>  Thu, 24 Dec 2026 12:00:00 +0000\n\npkg (1.0-3) unstable; urgency=medium\n\n  * First.\n\n -- A B <a@example.org>  Thu, 29 Feb 2024 12:00:00 +0000\n
+## 1.0 (2026-12-24)\n- An item\nprose after it\n|1|3: neither an item
+## 1.0\n\n- An item\n|1|1: not a heading
+## 1.0 (2026-13-40)\n\n- An item\n|1|3: not a date
+## 2.0 (2026-12-24)\n\n## 1.0 (2026-12-22)\n\n- An item\n|1|3: version 2.0 has no items
+## 1.0 (2026-12-22)\n\n  a continuation\n|1|3: a continuation line before any item
+Only prose\n|1|1: no version heading
+EOF
+}
+
+# Makes the package of the cpack generator $1 (TGZ, DEB) quietly, and
+# prints its path, the one file that matches the pattern $2.
+make_package() {
+  run "$CPACK" -G "$1" --config "$BUILD_DIR/CPackConfig.cmake" -B "$scratch/packages"
   expect_status 0
-  (cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/installed"
-  set -- "$scratch"/packages/*.deb
-  [ $# -eq 1 ] && [ -f "$1" ] || fail "not one .deb: $*"
-  dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $6); print $6 }' | LC_ALL=C sort \
-    >"$scratch/deb"
-  cmp -s "$scratch/installed" "$scratch/deb" ||
-    fail "the .deb holds: $(cat "$scratch/deb"), installed: $(cat "$scratch/installed")"
-  dpkg-deb -c "$1" | awk '$1 !~ /^[dl]/ { sub(/^\.\/usr\//, "", $6); print $6, $3 }' |
-    while read -r path size; do
-      [ "$(wc -c <"$prefix/$path")" -eq "$size" ] || fail "$path differs in size in the .deb"
-    done
-  dpkg-deb -c "$1" | grep -q '^l.* \./usr/bin/primesplit-generate -> primesplit$' ||
-    fail "the .deb lacks the link bin/primesplit-generate -> primesplit"
-  set -- "$scratch"/packages/*.tar.gz
-  [ $# -eq 1 ] && [ -f "$1" ] || fail "not one .tar.gz: $*"
-  tar -tzf "$1" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort >"$scratch/tgz"
-  cmp -s "$scratch/installed" "$scratch/tgz" || fail "the .tar.gz holds: $(cat "$scratch/tgz")"
+  # cpack said "CPACK_DEBIAN_PACKAGE_DEPENDS not set" when the .deb had none.
+  for stream in out err; do
+    expect_not_in "$stream" "not set"
+    ! grep -qi warning "$scratch/$stream" || fail "cpack warns"
+  done
+  # shellcheck disable=SC2086 # $2 is a pattern.
+  set -- "$scratch"/packages/$2
+  [ $# -eq 1 ] && [ -f "$1" ] || fail "not one package: $*"
+  printf '%s\n' "$1"
+}
+
+# The files and links below $1, sorted.
+listing() {
+  (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
+}
+
+# Whether the package's file $2 is the install tree's $1: the same bytes, the
+# same link, or for a program the same bytes stripped.
+packaged_as() {
+  if [ -L "$prefix/$1" ]; then
+    [ -L "$2" ] && [ "$(readlink "$prefix/$1")" = "$(readlink "$2")" ]
+  elif [ -x "$prefix/$1" ]; then
+    "$STRIP" -o "$scratch/stripped" "$prefix/$1" && cmp -s "$scratch/stripped" "$2"
+  else
+    cmp -s "$prefix/$1" "$2"
+  fi
+}
+
+# The .tar.gz is the install tree, its programs stripped.
+test_package_tgz() {
+  tgz=$(make_package TGZ '*.tar.gz')
+  mkdir "$scratch/tgz"
+  tar -xzf "$tgz" -C "$scratch/tgz"
+  root=$scratch/tgz/$(basename "$tgz" .tar.gz)
+  listing "$prefix" >"$scratch/installed"
+  listing "$root" >"$scratch/packaged"
+  cmp -s "$scratch/installed" "$scratch/packaged" ||
+    fail "the .tar.gz holds: $(cat "$scratch/packaged")"
+  while read -r path; do
+    packaged_as "$path" "$root/$path" || fail "$path differs in the .tar.gz"
+  done <"$scratch/installed"
+}
+
+# The .deb is the install tree below /usr, its programs stripped, and
+# differs from it only as Debian requires: the pages compressed, LICENSE as
+# a machine-readable copyright file, the changelog made from CHANGELOG.md,
+# lintian's override for the static primesplit. Its control file declares
+# the computed dependencies and recommends bubblewrap.
+test_package_deb() {
+  deb=$(make_package DEB '*.deb')
+  dpkg-deb -x "$deb" "$scratch/deb"
+  usr=$scratch/deb/usr
+  listing "$prefix" >"$scratch/installed"
+  sed -e 's|^share/man/man1/.*\.1$|&.gz|' \
+    -e 's|^share/doc/primesplit/LICENSE$|share/doc/primesplit/changelog.Debian.gz\nshare/doc/primesplit/copyright|' \
+    -e '$a share/lintian/overrides/primesplit' "$scratch/installed" | LC_ALL=C sort >"$scratch/expected"
+  listing "$scratch/deb" | sed 's|^usr/||' >"$scratch/packaged"
+  cmp -s "$scratch/expected" "$scratch/packaged" ||
+    fail "the .deb holds: $(cat "$scratch/packaged")"
+  while read -r path; do
+    case $path in
+      share/man/man1/*)
+        gzip -dc "$usr/$path.gz" >"$scratch/page" && cmp -s "$prefix/$path" "$scratch/page" ||
+          fail "$path.gz is not the page compressed"
+        ;;
+      share/doc/primesplit/LICENSE) ;;
+      *) packaged_as "$path" "$usr/$path" || fail "$path differs in the .deb" ;;
+    esac
+  done <"$scratch/installed"
+  expect_debian_copyright "$usr/share/doc/primesplit/copyright"
+  expect_debian_changelog "$deb" "$usr/share/doc/primesplit/changelog.Debian.gz"
+  dpkg-deb -f "$deb" Depends | grep -q 'libc6 (>=.*libstdc++6 (>=' ||
+    fail "the .deb depends on: $(dpkg-deb -f "$deb" Depends)"
+  [ "$(dpkg-deb -f "$deb" Recommends)" = bubblewrap ] || fail "the .deb does not recommend bubblewrap"
+  [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || fail "the .deb has no extended description"
+  grep -B 1 -x 'primesplit: statically-linked-binary \[usr/bin/primesplit\]' \
+    "$usr/share/lintian/overrides/primesplit" | head -n 1 | grep -q '^# ' ||
+    fail "the lintian override is not one line with its reason above it"
+}
+
+# The copyright file $1 is LICENSE's notice and text in copyright-format 1.0.
+expect_debian_copyright() {
+  license=$SOURCE_DIR/LICENSE
+  sed -n 's/^Copyright (c) \(.*\)/Copyright: \1/p' "$license" >"$scratch/notice"
+  [ "$(head -n 1 "$1")" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] &&
+    grep -Fqx -f "$scratch/notice" "$1" && grep -qx 'License: Expat' "$1" ||
+    fail "copyright is not LICENSE's notice in copyright-format 1.0: $(cat "$1")"
+  # Continuation lines: one space first, an empty line as " .".
+  sed '1,/^License: Expat$/d' "$1" >"$scratch/body"
+  ! grep -qv '^ [^ ]' "$scratch/body" || fail "copyright has a line that continues nothing"
+  sed 's/^ //; s/^\.$//' "$scratch/body" >"$scratch/text"
+  sed '1,/^Copyright (c)/d' "$license" | sed '1{/^$/d;}' | cmp -s - "$scratch/text" ||
+    fail "copyright's licence text is not LICENSE's: $(cat "$scratch/text")"
+}
+
+# The compressed changelog $2 of the .deb $1 has every version of
+# CHANGELOG.md, with the package's revision, newest first: the package's.
+expect_debian_changelog() {
+  version=$(dpkg-deb -f "$1" Version)
+  case $version in
+    "$VERSION"-[0-9]*) ;;
+    *) fail "the .deb's version is $version, not $VERSION-REVISION" ;;
+  esac
+  gzip -dc "$2" >"$scratch/changelog"
+  dpkg-parsechangelog -l "$scratch/changelog" --all --format rfc822 | sed -n 's/^Version: //p' \
+    >"$scratch/versions"
+  grep '^## ' "$SOURCE_DIR/CHANGELOG.md" | cut -d ' ' -f 2 | sed "s/\$/-${version##*-}/" |
+    cmp -s - "$scratch/versions" || fail "changelog.Debian has the versions: $(cat "$scratch/versions")"
 }
 
 case $test_name in
@@ -244,9 +395,13 @@ case $test_name in
   install.programs) test_install_programs ;;
   install.generator) test_install_generator ;;
   install.manual) test_install_manual ;;
+  compare.version) test_compare_version ;;
   compare.agrees) test_compare_agrees ;;
   compare.finds_difference) test_compare_finds_difference ;;
   compare.inputs) test_compare_inputs ;;
-  package.contents) test_package_contents ;;
+  version.changelog) test_version_changelog ;;
+  package.debian_changelog) test_package_debian_changelog ;;
+  package.tgz) test_package_tgz ;;
+  package.deb) test_package_deb ;;
   *) fail "unknown test $test_name" ;;
 esac

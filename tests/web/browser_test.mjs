@@ -7,7 +7,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { pathToFileURL } from 'node:url';
-import { cases, fitsTextBox, runNative, resultDifference, sourceDir, siteDir } from './cases.mjs';
+import { bytes, cases, fitsTextBox, runNative, resultDifference, sourceDir, siteDir } from './cases.mjs';
 import { launchChromium } from './chromium.mjs';
 
 const banner = 'Generate a random instance for HW2b\n';
@@ -86,6 +86,10 @@ async function checkSolve(tally, driver, binary) {
   }
 }
 
+// The link under standard output: its file name, label and bytes.
+const readDownload = `(async () => { const a = document.getElementById('stdout-download');
+  return { name: a.download, label: a.textContent, text: await (await fetch(a.href)).text() }; })()`;
+
 async function checkGenerate(tally, driver, binary) {
   const generated = await driver.click('generate');
   const instance = await driver.page.evaluate(`document.getElementById('input-text').value`);
@@ -93,12 +97,21 @@ async function checkGenerate(tally, driver, binary) {
     generated.status === '0' && generated.stderr.startsWith(banner) &&
       generated.stdout === instance && /^([0-9]+\n)+0\n$/.test(instance),
     js({ generated, instance }));
+  let saved = await driver.page.evaluate(readDownload);
+  tally.check('page: a generated instance downloads as instance.txt',
+    saved.name === 'instance.txt' && saved.label.includes('instance') && saved.text === instance, js(saved));
   const expected = runNative(binary, [], new TextEncoder().encode(instance));
   const solved = await driver.solve();
   tally.check('page: the generated instance solves cleanly',
     expected.status === 0 && expected.stderr.length === 0 && pageDifference(expected, solved) === '',
     pageDifference(expected, solved));
+  saved = await driver.page.evaluate(readDownload);
+  tally.check('page: solved output downloads as primesplit-stdout.txt',
+    saved.name === 'primesplit-stdout.txt' && saved.text === decode(expected.stdout), js(saved));
 }
+
+// Before the first run there is no Result section to show; after it, there is.
+const resultShown = `document.getElementById('result-heading').getClientRects().length > 0`;
 
 // Check my output on the README example, with the student's output from a
 // file or the text box.
@@ -114,46 +127,98 @@ async function checkCheckMyOutput(tally, driver, binary) {
     await driver.useFile('#yours-stdout-file', 'yours-source', bytes);
     return driver.check();
   };
+  const typed = async (text) => {
+    await page.evaluate(setText('yours-stdout', text));
+    return driver.check();
+  };
   const encode = (text) => new TextEncoder().encode(text);
   const labelled = (v) => v.labels.join('|') === 'expected (primesplit)|yours';
+  const noted = (v, stream) => v.text.includes(`Line endings were not checked in your ${stream}, ` +
+    'which came from a text box: load the file to check them.');
 
   let v = await withStdout(expected.stdout);
-  tally.check('check: identical output is accepted', v.good && !v.bad, v.text);
+  tally.check('check: identical output from a file is accepted, with no note on line endings',
+    v.good && !v.bad && !v.text.includes('Line endings'), v.text);
 
   v = await withStdout(encode(stdout.replaceAll('\n', '\r\n')));
-  tally.check('check: CRLF from a file shows \\r at line 1, column 33',
-    v.bad && labelled(v) && v.text.includes('line 1, column 33') && v.marks.join('|') === '\\n|\\r', js(v));
+  tally.check('check: CRLF from a file is named and shows \\r at line 1, column 33',
+    v.bad && labelled(v) && v.text.startsWith('Your output has Windows line endings.') && v.text.includes('line 1, column 33') && v.marks.join('|') === '\\n|\\r' &&
+      v.text.includes('your lines end with \\r\\n (carriage return and newline)'), js(v));
 
-  await page.evaluate(setText('yours-stdout', stdout.replace('\n', ' \n')));
-  v = await driver.check();
-  tally.check('check: a trailing space from the text box is shown', v.bad && labelled(v) &&
-    v.marks.join('|') === '\\n|␣', js(v));
+  // A text box turns CRLF into newlines, so pasted CRLF output cannot fail;
+  // the verdict must say that it did not check them.
+  v = await typed(stdout.replaceAll('\n', '\r\n'));
+  tally.check('check: pasted CRLF output "matches" only with the note that line endings were not checked',
+    v.good && v.text.startsWith('Your output matches primesplit\'s') && noted(v, 'standard output'), v.text);
 
-  await page.evaluate(setText('yours-stdout', stdout.slice(0, -1)));
-  v = await driver.check();
-  tally.check('check: a missing final newline is shown', v.bad && v.marks.join('|') === '\\n|(end)', js(v));
+  v = await typed(stdout.replace('\n', ' \n'));
+  tally.check('check: a trailing space from the text box is shown and named', v.bad && labelled(v) &&
+    v.marks.join('|') === '\\n|␣' && v.text.includes('your line 1 has 1 extra character at the end: a space'),
+  js(v));
+
+  const noNewline = 'your standard output does not end with a newline';
+  const pastingAdvice = 'Pasting or typing often loses the last newline: load the file';
+  v = await typed(stdout.slice(0, -1));
+  tally.check('check: a missing final newline in typed output is named, with the advice to load the file',
+    v.bad && v.marks.join('|') === '\\n|(end)' && v.text.includes(noNewline) && v.text.includes(pastingAdvice),
+    js(v));
+  v = await withStdout(expected.stdout.slice(0, -1));
+  tally.check('check: a missing final newline in a file is named, without the advice about pasting',
+    v.bad && v.text.includes(noNewline) && !v.text.includes(pastingAdvice), js(v));
 
   v = await withStdout(encode(stdout.replace('2^2 x 3\n', '2^2 x 3\0\n')));
   tally.check('check: a NUL byte is shown', v.bad && v.marks.join('|') === '\\n|\\0' &&
-    v.text.includes('line 2, column 8'), js(v));
+    v.text.includes('line 2, column 8') && v.text.includes('Input line 1: "12" (2 digits)'), js(v));
 
-  await page.evaluate(setText('yours-stdout', stdout));
-  await page.evaluate(`document.getElementById('yours-status').value = '100'`);
-  v = await driver.check();
-  tally.check('check: a wrong exit status is named', v.bad && v.marks.length === 0 &&
-    v.text.includes('Exit status differs: expected (primesplit) 0 (success), yours 100 (invalid input).'), js(v));
+  v = await withStdout(encode(stdout.replace('7\n', '7 x 1\n')));
+  tally.check('check: a wrong report names the input line it belongs to', v.bad &&
+    v.text.includes('Input line 2: "007" (3 digits)') && v.text.includes('line 4, column 2'), js(v));
 
+  // The student's status by its number alone; primesplit's with its meaning.
+  await withStdout(expected.stdout);
+  for (const [status, lead] of [['100', 'Your program rejected a valid input.'],
+    ['1', 'Your program ended with the wrong exit status.'], ['7', 'Your program ended with the wrong exit status.']]) {
+    await page.evaluate(`document.getElementById('yours-status').value = '${status}'`);
+    v = await driver.check();
+    tally.check(`check: exit status ${status} for a valid input leads the verdict, by its number alone`,
+      v.bad && v.marks.length === 0 && v.text.startsWith(lead) &&
+        v.text.includes(`Exit status differs: expected (primesplit) 0 (success), yours ${status}.`), js(v));
+  }
+  await page.evaluate(`document.getElementById('yours-status').value = '0'`);
+
+  // A program that accepts CRLF input: the rule it missed comes first, then
+  // the status, then the bytes.
   const crlf = cases.find((c) => c.name === 'CRLF');
   await driver.useFile('#input-file', 'input-source', crlf.input);
+  v = await typed('Prvociselny rozklad cisla 12 je:\n2^2 x 3\n');
+  const order = ['Your program should have rejected this input.',
+    'Input line 1: "12\\r" (2 digits and 1 other character)',
+    'Rule: a line may hold only the digits 0 to 9; column 3 is a carriage return (\\r): a Windows line ending.',
+    'Exit status differs: expected (primesplit) 100 (invalid input), yours 0.',
+    'Standard output differs at line 1, column 1', 'Standard error differs at line 1, column 1'];
+  const at = order.map((part) => v.text.indexOf(part));
+  tally.check('check: an input that should have been rejected leads with that, the rule, the status, then the bytes',
+    v.bad && at.every((i, k) => i >= 0 && (k === 0 || i > at[k - 1])), `${at} ${js(v.text)}`);
+
   await page.evaluate(setText('yours-stdout', ''));
   await page.evaluate(setText('yours-stderr', 'Error: Chybny vstup!\n'));
+  await page.evaluate(`document.getElementById('yours-status').value = '100'`);
   v = await driver.check();
-  tally.check('check: a rejected input with the right message and status is accepted', v.good, v.text);
-
+  tally.check('check: a rejected input with a typed message and status 100 is accepted, with the note',
+    v.good && noted(v, 'standard error'), v.text);
   await page.evaluate(setText('yours-stderr', ''));
   v = await driver.check();
   tally.check('check: a missing error message is shown', v.bad &&
     v.text.includes('Standard error differs at line 1, column 1') && v.marks.join('|') === 'E|(empty)', js(v));
+  await driver.useFile('#yours-stderr-file', 'yours-stderr-source', encode('Error: Chybny vstup!\n'));
+  v = await driver.check();
+  tally.check('check: standard error from a file, right and with status 100, is accepted with no note',
+    v.good && !v.text.includes('Line endings'), v.text);
+  await driver.useFile('#yours-stderr-file', 'yours-stderr-source', encode('Error: Chybny vstup!\r\n'));
+  v = await driver.check();
+  tally.check('check: CRLF in standard error from a file is named',
+    v.bad && v.text.includes('Standard error differs') && v.text.includes('your lines end with \\r\\n'), js(v));
+  await page.evaluate(setText('yours-stderr', ''));
 
   await page.evaluate(`document.getElementById('yours-status').value = 'abc'`);
   await page.evaluate(`document.getElementById('check').click()`);
@@ -162,6 +227,31 @@ async function checkCheckMyOutput(tally, driver, binary) {
   tally.check('check: an exit status that is not a number is refused',
     problem[0].includes('0 to 255') && problem[1] === 'yours-status', js(problem));
   await page.evaluate(`document.getElementById('yours-status').value = '0'`);
+}
+
+// The input rules as the page words them, in primesplit-compare's words.
+const ruleCases = [
+  ['12 \n0\n', 1, 'a line may hold only the digits 0 to 9; column 3 is a space'],
+  ['12\n\t5\n0\n', 2, 'a line may hold only the digits 0 to 9; column 1 is a tab (\\t)'],
+  ['-5\n0\n', 1, "a line may hold only the digits 0 to 9; column 1 is the sign '-'"],
+  ['1x\n0\n', 1, "a line may hold only the digits 0 to 9; column 2 is the letter 'x'"],
+  ['3\xe94\n0\n', 1, 'a line may hold only the digits 0 to 9; column 2 is the byte \\xe9'],
+  ['12\n\n0\n', 2, 'each line must hold a number; this line is empty'],
+  [`${'1'.repeat(101)}\n0\n`, 1, 'a number has at most 100 digits; this one has 101'],
+  ['12\n0', 2, 'every line must end with a newline, the line of zeros too; this one does not'],
+  ['', 1, 'the input is empty: it must end with a line of zeros (0)'],
+  ['12\n007\n', 2, 'the input ends after line 2 without a line of zeros (0) to close it'],
+  ['12\n000\nx\n', 0, ''],
+];
+
+async function checkRuleWords(tally, page) {
+  for (const [input, line, rule] of ruleCases) {
+    const found = await page.evaluate(`typeof firstRuleBreak === 'function' ?
+      firstRuleBreak(new Uint8Array(${js([...bytes(input)])})) : 'the page has no firstRuleBreak'`);
+    const ok = line === 0 ? found === null : found?.line === line && found?.rule === rule;
+    tally.check(`rules: ${js(input).slice(0, 30)} breaks ${line ? `line ${line}: ${rule}` : 'no rule'}`, ok,
+      js(found));
+  }
 }
 
 // Tab from the text box reaches Solve (after the file input), Enter runs it,
@@ -279,7 +369,10 @@ export async function runBrowserTests(tally, binary) {
     const page = await browser.openPage();
     await page.navigate(pathToFileURL(`${siteDir}/index.html`).href);
     const driver = { ...createPageDriver(page, scratch), page };
+    tally.check('page: no Result heading before the first run', !(await page.evaluate(resultShown)));
+    await checkRuleWords(tally, page);
     await checkSolve(tally, driver, binary);
+    tally.check('page: the Result section shows after a run', await page.evaluate(resultShown));
     await checkGenerate(tally, driver, binary);
     await checkKeyboard(tally, driver, binary);
     await checkCheckMyOutput(tally, driver, binary);

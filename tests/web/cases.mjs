@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 export const sourceDir = fileURLToPath(new URL('../..', import.meta.url));
 export const siteDir = `${sourceDir}build/web`;
 
-const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+export const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
 export const cases = [
   { name: 'README example', input: bytes('12\n007\n2000006\n1000003\n0\n') },

@@ -1,8 +1,8 @@
-#include "checks.h"
+#include "cases.h"
 
 #include <cstddef>
 
-std::vector<Check> fixed_checks() {
+std::vector<Case> fixed_cases() {
   const std::string hundred_zeros(100, '0');
   const std::string ten_pow_99 = "1" + std::string(99, '0');
   const std::string hundred_one_digits = "1" + std::string(100, '0');
@@ -41,10 +41,6 @@ std::vector<Check> fixed_checks() {
   };
 }
 
-std::string derived_name(const std::string& base, int d) {
-  return d == 0 ? base : base + "-" + derivations[d];
-}
-
 namespace {
 
 std::vector<std::string> split_lines(const std::string& text, bool& final_newline) {
@@ -76,27 +72,71 @@ std::string lengthened(const std::string& line, std::size_t digits) {
   return result.substr(0, digits);
 }
 
-// The stray letter goes into the first number; the CRLF ending and the long
-// lines replace the last number, so that the reports before it count too.
-std::string derive(const std::string& instance, int d) {
+// The instance with edit done to its lines; an empty one stays as it is.
+template <typename Edit>
+std::string edited(const std::string& instance, Edit edit) {
   bool final_newline = true;
   std::vector<std::string> lines = split_lines(instance, final_newline);
-  if (d == 0 || lines.empty()) return instance;
-  std::size_t last_number = lines.size() >= 2 ? lines.size() - 2 : 0;
-  std::string what = derivations[d];
-  if (what == "no-final-zero") lines.pop_back();
-  if (what == "stray-letter") lines[0].insert(lines[0].size() / 2, 1, 'a');
-  if (what == "crlf") lines[last_number] += '\r';
-  if (what == "101-digits") lines[last_number] = lengthened(lines[last_number], 101);
-  if (what == "100-digits") lines[last_number] = lengthened(lines[last_number], 100);
+  if (lines.empty()) return instance;
+  edit(lines);
   return join_lines(lines, final_newline);
+}
+
+// The CRLF ending and the long lines replace the last number, so that the
+// reports before it count too; the stray letter goes into the first.
+std::string& last_number(std::vector<std::string>& lines) {
+  return lines[lines.size() >= 2 ? lines.size() - 2 : 0];
+}
+
+std::string without_final_zero(const std::string& instance) {
+  return edited(instance, [](std::vector<std::string>& lines) { lines.pop_back(); });
+}
+
+std::string with_stray_letter(const std::string& instance) {
+  return edited(instance, [](std::vector<std::string>& lines) {
+    lines[0].insert(lines[0].size() / 2, 1, 'a');
+  });
+}
+
+std::string with_crlf(const std::string& instance) {
+  return edited(instance, [](std::vector<std::string>& lines) { last_number(lines) += '\r'; });
+}
+
+std::string with_101_digits(const std::string& instance) {
+  return edited(instance, [](std::vector<std::string>& lines) {
+    last_number(lines) = lengthened(last_number(lines), 101);
+  });
+}
+
+std::string with_100_digits(const std::string& instance) {
+  return edited(instance, [](std::vector<std::string>& lines) {
+    last_number(lines) = lengthened(last_number(lines), 100);
+  });
 }
 
 }  // namespace
 
-std::vector<Check> derived_checks(const std::string& base, const std::string& instance) {
-  std::vector<Check> checks;
-  for (int d = 0; d < derivation_count; ++d)
-    checks.push_back({derived_name(base, d), derive(instance, d)});
-  return checks;
+const std::vector<InputClass>& input_classes() {
+  static const std::vector<InputClass> classes = {
+      {"no-final-zero", without_final_zero, "final 0 line missing"},
+      {"stray-letter", with_stray_letter, "a stray letter"},
+      {"crlf", with_crlf, "CRLF"},
+      {"101-digits", with_101_digits, "101 digits"},
+      {"100-digits", with_100_digits, "100 digits"},
+  };
+  return classes;
+}
+
+std::vector<std::string> derived_names(const std::string& base) {
+  std::vector<std::string> names = {base};
+  for (const InputClass& input_class : input_classes())
+    names.push_back(base + "-" + input_class.name);
+  return names;
+}
+
+std::vector<Case> derived_cases(const std::string& base, const std::string& instance) {
+  std::vector<Case> cases = {{base, instance}};
+  for (const InputClass& input_class : input_classes())
+    cases.push_back({base + "-" + input_class.name, input_class.make(instance)});
+  return cases;
 }

@@ -1,0 +1,45 @@
+// The named inputs of a run, its cases: the fixed cases of the input rules
+// and the report format, and the inputs made from one instance by the input
+// classes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Case {
+  std::string name;
+  std::string input;
+};
+
+// What primesplit did on a case: the answer a program must give.
+struct Expected {
+  std::string out;
+  std::string err;
+  int status = 0;
+  double seconds = 0;  // primesplit's wall time
+};
+
+// A case with its answer, and the file that already holds its input ("" if
+// none), so that a failure points there instead of saving a copy.
+struct Answered {
+  Case named;
+  Expected expected;
+  std::string input_path;
+};
+
+std::vector<Case> fixed_cases();
+
+// One way of making an input from an instance.
+struct InputClass {
+  const char* name;  // "crlf": case "random-3-crlf"
+  std::string (*make)(const std::string& instance);
+  const char* help;  // "CRLF", for --help
+};
+
+// In the order the cases of a round are run, after the instance itself.
+const std::vector<InputClass>& input_classes();
+
+// The instance and then one case per input class: "NAME" for the instance
+// itself, "NAME-CLASS" for the others.
+std::vector<std::string> derived_names(const std::string& base);
+std::vector<Case> derived_cases(const std::string& base, const std::string& instance);
