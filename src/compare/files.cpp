@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,20 @@ bool write_new_file(const std::string& path, const std::string& data, std::strin
   if (write_error == 0) return true;
   error = "cannot write " + path + ": " + error_text(write_error);
   unlink(path.c_str());
+  return false;
+}
+
+bool replace_file(const std::string& path, const std::string& data, std::string& error,
+                  bool check_only) {
+  std::string partial = path + ".partial-" + std::to_string(getpid());
+  if (!write_new_file(partial, data, error)) return false;
+  if (check_only) {
+    unlink(partial.c_str());
+    return true;
+  }
+  if (rename(partial.c_str(), path.c_str()) == 0) return true;
+  error = "cannot write " + path + ": " + error_text(errno);
+  unlink(partial.c_str());
   return false;
 }
 

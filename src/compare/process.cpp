@@ -163,12 +163,23 @@ void reap(pid_t pid, RunResult& result) {
 #endif
 }
 
-}  // namespace
-
-void install_signal_handlers() {
+void make_wake_pipe() {
   make_pipe(wake_pipe);
   set_flags(wake_pipe[0], 0, O_NONBLOCK);
   set_flags(wake_pipe[1], 0, O_NONBLOCK);
+}
+
+}  // namespace
+
+void become_worker() {
+  // No child of the worker exists yet, so no wake-up can be lost here.
+  close(wake_pipe[0]);
+  close(wake_pipe[1]);
+  make_wake_pipe();
+}
+
+void install_signal_handlers() {
+  make_wake_pipe();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

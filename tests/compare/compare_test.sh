@@ -341,7 +341,7 @@ $(student correct) 1 2#too many arguments
 -t 1.2.3 $(student correct)#time limit must be a positive number
 -t nan $(student correct)#time limit must be a positive number
 -x $(student correct)#unknown option -x
---format xml $(student correct)#the format must be text, tap or junit
+--format xml $(student correct)#the format must be text, tap, junit or json: xml
 -i instance.txt $(student correct) 3#COUNT and -i cannot be used together
 -i missing.txt $(student correct)#cannot read missing.txt
 --tests missing $(student correct)#cannot read the test set missing
@@ -361,7 +361,7 @@ EOF2
 Try 'primesplit-compare --help' for more information." ] || fail "usage error: $(cat "$scratch/err")"
   compare -h
   expect_status 0
-  expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit] PROGRAM [COUNT]"
+  expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit|json] PROGRAM [COUNT]"
   expect_in out "--make-tests DIR"
   expect_in out "--version"
   compare --version
