@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "digits.h"
 #include "generator.h"
 #include "oracle.h"
-#include "run_program.h"
 #include "trial_division.h"
 
 namespace {
@@ -93,9 +93,9 @@ const char* find_factor() {
   return nullptr;
 }
 
-RunResult run_checked(const std::string& path, const std::vector<std::string>& argv,
-                      const std::string& input) {
-  const RunResult result = run_program(path, argv, input);
+ChildRun run_checked(const std::string& path, const std::vector<std::string>& argv,
+                     const std::string& input) {
+  const ChildRun result = run_child(path, argv, input);
   if (result.status != 0) {
     std::fprintf(stderr, "%s failed with status %d\n", path.c_str(), result.status);
     std::exit(2);
@@ -105,7 +105,7 @@ RunResult run_checked(const std::string& path, const std::vector<std::string>& a
 
 // Seconds of one whole primesplit process on input; its peak memory counts.
 double primesplit_seconds(const std::string& input) {
-  const RunResult result = run_checked(PRIMESPLIT_BINARY, {PRIMESPLIT_BINARY}, input);
+  const ChildRun result = run_checked(PRIMESPLIT_BINARY, {PRIMESPLIT_BINARY}, input);
   peak_rss_kb = std::max(peak_rss_kb, result.max_rss_kb);
   return result.seconds;
 }
@@ -221,7 +221,7 @@ struct GeneratorRun {
 
 GeneratorRun run_generator(unsigned seed) {
   const std::string seed_text = std::to_string(seed);
-  const RunResult result =
+  const ChildRun result =
       run_checked(PRIMESPLIT_GENERATOR, {PRIMESPLIT_GENERATOR, seed_text}, std::string());
   peak_rss_kb = std::max(peak_rss_kb, result.max_rss_kb);
   // The banner comes first; the replay makes what follows it.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "in_process.h"
+#include "status.h"
 
 namespace primesplit {
 namespace {
@@ -39,7 +40,7 @@ TEST_P(Parse, LoadsLeadingDigitRun) {
   digit_count = 55;
   EXPECT_EQ(parse(c.text.c_str(), buffer.cells), c.result);
   EXPECT_EQ(digit_count, c.count);
-  if (c.result == 0) {
+  if (c.result == status::success) {
     EXPECT_EQ(shown(buffer.cells), c.number);
   }
   EXPECT_TRUE(buffer.guards_intact());
@@ -47,16 +48,18 @@ TEST_P(Parse, LoadsLeadingDigitRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Parse,
-    testing::Values(ParseCase{"1234", 0, 4, "1234"}, ParseCase{"123abc", 0, 3, "123"},
-                    ParseCase{"007", 0, 3, "007"}, ParseCase{"", 100, 0, ""},
-                    ParseCase{"x1", 100, 0, ""},
-                    ParseCase{std::string(100, '9'), 0, 100, std::string(100, '9')},
-                    ParseCase{std::string(101, '9'), 100, 0, ""},
-                    ParseCase{std::string(100, '1') + "2x", 100, 0, ""}));
+    testing::Values(ParseCase{"1234", status::success, 4, "1234"},
+                    ParseCase{"123abc", status::success, 3, "123"},
+                    ParseCase{"007", status::success, 3, "007"},
+                    ParseCase{"", status::invalid_input, 0, ""},
+                    ParseCase{"x1", status::invalid_input, 0, ""},
+                    ParseCase{std::string(100, '9'), status::success, 100, std::string(100, '9')},
+                    ParseCase{std::string(101, '9'), status::invalid_input, 0, ""},
+                    ParseCase{std::string(100, '1') + "2x", status::invalid_input, 0, ""}));
 
 TEST(Parse, StoresUnitsInCellZero) {
   int digits[digit_capacity];
-  ASSERT_EQ(parse("1234", digits), 0);
+  ASSERT_EQ(parse("1234", digits), status::success);
   EXPECT_EQ(digits[0], 4);
   EXPECT_EQ(digits[1], 3);
   EXPECT_EQ(digits[2], 2);
@@ -75,7 +78,7 @@ class Arithmetic : public testing::TestWithParam<ArithmeticCase> {};
 TEST_P(Arithmetic, ModuloAndDivide) {
   const ArithmeticCase& c = GetParam();
   int digits[digit_capacity];
-  ASSERT_EQ(parse(c.number, digits), 0);
+  ASSERT_EQ(parse(c.number, digits), status::success);
   EXPECT_EQ(modulo(digits, c.divisor), c.remainder);
   if (c.remainder != 0) return;
   divide(digits, c.divisor);
@@ -110,18 +113,19 @@ class Classify : public testing::TestWithParam<ClassifyCase> {};
 TEST_P(Classify, ZeroAndTestMax) {
   const ClassifyCase& c = GetParam();
   int digits[digit_capacity];
-  ASSERT_EQ(parse(c.number, digits), 0);
+  ASSERT_EQ(parse(c.number, digits), status::success);
   EXPECT_EQ(zero(digits), c.zero);
   EXPECT_EQ(test_max(digits), c.test_max);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, Classify,
-                         testing::Values(ClassifyCase{"000", 1, 0}, ClassifyCase{"001", 0, 0},
-                                         ClassifyCase{"1000000", 0, 0},
-                                         ClassifyCase{"1000001", 0, 103},
-                                         ClassifyCase{"9999999", 0, 103},
-                                         ClassifyCase{"10000000", 0, 102},
-                                         ClassifyCase{"00000001", 0, 102}));
+                         testing::Values(ClassifyCase{"000", 1, status::success},
+                                         ClassifyCase{"001", 0, status::success},
+                                         ClassifyCase{"1000000", 0, status::success},
+                                         ClassifyCase{"1000001", 0, status::cofactor_too_large},
+                                         ClassifyCase{"9999999", 0, status::cofactor_too_large},
+                                         ClassifyCase{"10000000", 0, status::cofactor_too_long},
+                                         ClassifyCase{"00000001", 0, status::cofactor_too_long}));
 
 // read takes standard input; each case gives it the text.
 class Read : public testing::Test {
@@ -131,18 +135,18 @@ class Read : public testing::Test {
 
 TEST_F(Read, LineOfDigits) {
   use_as_stdin("1234\n007\n");
-  ASSERT_EQ(read(buffer.cells), 0);
+  ASSERT_EQ(read(buffer.cells), status::success);
   EXPECT_EQ(digit_count, 4);
   EXPECT_EQ(buffer.cells[0], 4);
   EXPECT_EQ(buffer.cells[3], 1);
-  ASSERT_EQ(read(buffer.cells), 0);
+  ASSERT_EQ(read(buffer.cells), status::success);
   EXPECT_EQ(shown(buffer.cells), "007");
 }
 
 TEST_F(Read, InvalidLinesFail) {
   for (const char* text : {"", "\n", "12a\n", "12\r\n", " 12\n", "-5\n", "12"}) {
     const CapturedRun run = run_captured([this] { return read(buffer.cells); }, text);
-    EXPECT_EQ(run.status, 100) << text;
+    EXPECT_EQ(run.status, status::invalid_input) << text;
     EXPECT_EQ(run.err, "Error: Chybny vstup!\n") << text;
   }
 }
@@ -158,14 +162,14 @@ TEST_F(Read, OverlongLineStopsAtFirstExtraDigit) {
         return result;
       },
       std::string(100, '1') + "23\n");
-  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(run.status, status::invalid_input);
   EXPECT_TRUE(buffer.guards_intact());
   EXPECT_EQ(next, '3');
 }
 
 TEST_F(Read, HundredDigitsFit) {
   use_as_stdin(std::string(100, '5') + "\n");
-  ASSERT_EQ(read(buffer.cells), 0);
+  ASSERT_EQ(read(buffer.cells), status::success);
   EXPECT_EQ(digit_count, 100);
   EXPECT_TRUE(buffer.guards_intact());
 }

@@ -9,6 +9,7 @@
 #include "in_process.h"
 #include "oracle.h"
 #include "solver.h"
+#include "status.h"
 
 namespace primesplit {
 namespace {
@@ -26,14 +27,18 @@ TEST_P(Smoothness, ClassifiesCandidate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Smoothness,
-    testing::Values(SmoothnessCase{"1", 0}, SmoothnessCase{"01", 0}, SmoothnessCase{"12abc", 0},
-                    SmoothnessCase{"1000000", 0}, SmoothnessCase{"999983", 0},
-                    SmoothnessCase{"0", 13}, SmoothnessCase{"000", 13}, SmoothnessCase{"", 100},
-                    SmoothnessCase{"abc", 100}, SmoothnessCase{std::string(101, '1'), 100},
-                    SmoothnessCase{"1000003", 103}, SmoothnessCase{"2000006", 103},
-                    SmoothnessCase{"10000019", 102},
-                    SmoothnessCase{"00000001", 102},  // no division, so the zeros count
-                    SmoothnessCase{"1000006000009", 102}));
+    testing::Values(
+        SmoothnessCase{"1", status::success}, SmoothnessCase{"01", status::success},
+        SmoothnessCase{"12abc", status::success}, SmoothnessCase{"1000000", status::success},
+        SmoothnessCase{"999983", status::success}, SmoothnessCase{"0", status::zero_candidate},
+        SmoothnessCase{"000", status::zero_candidate}, SmoothnessCase{"", status::invalid_input},
+        SmoothnessCase{"abc", status::invalid_input},
+        SmoothnessCase{std::string(101, '1'), status::invalid_input},
+        SmoothnessCase{"1000003", status::cofactor_too_large},
+        SmoothnessCase{"2000006", status::cofactor_too_large},
+        SmoothnessCase{"10000019", status::cofactor_too_long},
+        SmoothnessCase{"00000001", status::cofactor_too_long},  // no division, so the zeros count
+        SmoothnessCase{"1000006000009", status::cofactor_too_long}));
 
 CapturedRun run_generator(unsigned seed) {
   return run_captured([seed] {
@@ -51,7 +56,7 @@ TEST_P(SeededGenerator, FollowsRandOrderAndSolvesCleanly) {
   EXPECT_EQ(actual.err, expected.err);
 
   const CapturedRun solved = run_captured(solve_optional, actual.out);
-  EXPECT_EQ(solved.status, 0);
+  EXPECT_EQ(solved.status, status::success);
   EXPECT_FALSE(has_tail(solved.out)) << solved.out;
   EXPECT_NE(solved.out.find("Prvociselny rozklad cisla "), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "digits.h"
 #include "generator.h"
 #include "in_process.h"
+#include "status.h"
 
 namespace primesplit {
 namespace {
@@ -48,36 +49,42 @@ INSTANTIATE_TEST_SUITE_P(
 void* failing_allocation(std::size_t) { return nullptr; }
 
 // The allocation failure ends the process at once with its own message.
-TEST(AllocationFailure, SolverExitsWith255) {
-  EXPECT_EXIT(
-      {
-        allocate_memory = failing_allocation;
-        solve_optional();
-      },
-      testing::ExitedWithCode(255), "^ERROR: Cannot allocate malloc\\(\\) memory!\n$");
-}
-
 // The generator's first candidate needs a buffer: its progress dot comes
 // before the message, as when test allocated it.
-TEST(AllocationFailure, GeneratorExitsWith255AfterFirstDot) {
+struct AllocationCase {
+  const char* name;
+  void (*run)();
+  const char* err_pattern;
+};
+
+void PrintTo(const AllocationCase& c, std::ostream* os) { *os << c.name; }
+
+class AllocationFailure : public testing::TestWithParam<AllocationCase> {};
+
+TEST_P(AllocationFailure, ExitsWith255) {
+  const AllocationCase& c = GetParam();
   EXPECT_EXIT(
       {
-        std::srand(1);
         allocate_memory = failing_allocation;
-        generate_optional();
+        c.run();
       },
-      testing::ExitedWithCode(255),
-      "^Generate . possibly large numbers?\\.ERROR: Cannot allocate malloc\\(\\) memory!\n$");
+      testing::ExitedWithCode(status::allocation_failed), c.err_pattern);
 }
 
-TEST(AllocationFailure, SmoothnessTestExitsWith255) {
-  EXPECT_EXIT(
-      {
-        allocate_memory = failing_allocation;
-        test("12");
-      },
-      testing::ExitedWithCode(255), "^ERROR: Cannot allocate malloc\\(\\) memory!\n$");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Callers, AllocationFailure,
+    testing::Values(AllocationCase{"Solver", [] { solve_optional(); },
+                                   "^ERROR: Cannot allocate malloc\\(\\) memory!\n$"},
+                    AllocationCase{"Generator",
+                                   [] {
+                                     std::srand(1);
+                                     generate_optional();
+                                   },
+                                   "^Generate . possibly large numbers?\\.ERROR: Cannot allocate "
+                                   "malloc\\(\\) memory!\n$"},
+                    AllocationCase{"SmoothnessTest", [] { test("12"); },
+                                   "^ERROR: Cannot allocate malloc\\(\\) memory!\n$"}),
+    [](const testing::TestParamInfo<AllocationCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace primesplit

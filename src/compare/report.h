@@ -19,15 +19,18 @@ struct ReportSettings {
   bool several = false;   // a class run: the text and JUnit reports of several programs
 };
 
+// Why cases were not run, when the run stopped at the first failure.
+extern const char* const not_run_reason;
+
 struct CaseRecord {
   std::string name;
-  bool run = true;          // false: not run, for the reason below
-  std::string why_not_run;  // "not run: ..."
+  bool run = true;  // false: not run, for the reason below
   Verdict verdict;
   std::vector<std::string> notes;  // after the verdict's details: where the input is
   double yours_seconds = 0;
   double reference_seconds = 0;
   long yours_peak_kib = 0;
+  std::string why_not_run = not_run_reason;  // "not run: ..."
 };
 
 // What a program is graded against, as a report names it.
@@ -94,9 +97,9 @@ inline constexpr const char* not_graded_identifier = "not_graded";
 // Tells each of the reporters in turn.
 std::unique_ptr<Reporter> make_tee_reporter(std::vector<Reporter*> reporters);
 
-// Shared by the formats: why cases were not run, the timing lines and the
-// skipped line of the summary, and the last line, "N passed, M failed".
-extern const char* const not_run_reason;
+// Shared by the formats: why cases were not run after time-outs, the
+// timing lines and the skipped line of the summary, and the last line,
+// "N passed, M failed".
 std::string timeouts_reason(std::size_t timeouts);
 // The case that failed first, or nullptr.
 const CaseRecord* first_failure(const ProgramResult& result);

@@ -1,7 +1,7 @@
 // A student's program with one typical bug, named by STUDENT_BUG. It is
-// primesplit (REFERENCE) with its input, output or exit status changed the
-// way that bug changes them, so each fixture fails on exactly that bug.
-#include <sys/wait.h>
+// primesplit (REFERENCE, run through the test kit's runner) with its input,
+// output or exit status changed the way that bug changes them, so each
+// fixture fails on exactly that bug.
 #include <unistd.h>
 
 #include <csignal>
@@ -10,14 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "child_process.h"
+#include "status.h"
+
 namespace {
 
 const std::string bug = STUDENT_BUG;
-
-struct Answer {
-  std::string out, err;
-  int status;
-};
 
 std::string read_all(int fd) {
   std::string data;
@@ -34,32 +32,6 @@ void write_all(int fd, const std::string& data) {
     if (put <= 0) std::exit(1);
     done += static_cast<size_t>(put);
   }
-}
-
-// The inputs here are far smaller than a pipe's buffer, so writing all of
-// the input before reading cannot block.
-Answer ask_reference(const std::string& input) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) std::exit(1);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    execl(REFERENCE, REFERENCE, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  write_all(in[1], input);
-  close(in[1]);
-  Answer answer{read_all(out[0]), read_all(err[0]), 0};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  answer.status = WEXITSTATUS(status);
-  return answer;
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
@@ -143,12 +115,13 @@ int main() {
   }
   if (bug == "rejects_100_digits") input = refuse_100_digits(input);
 
-  Answer answer = ask_reference(input);
+  ChildRun answer = run_child(REFERENCE, {REFERENCE}, input);
   if (bug == "leading_zeros") answer.out = drop_leading_zeros(answer.out);
   if (bug == "one_empty_line") answer.out = replace_all(answer.out, "je:\n1\n", "je:\n\n");
   if (bug == "crlf_output") answer.out = replace_all(answer.out, "\n", "\r\n");
   if (bug == "nul_output") answer.out = replace_all(answer.out, "\n", std::string("\0\n", 2));
-  if (bug == "wrong_status" && answer.status == 100) answer.status = 1;
+  if (bug == "wrong_status" && answer.status == primesplit::status::invalid_input)
+    answer.status = primesplit::status::write_failed;
   if (bug == "error_on_stdout") {
     answer.out += answer.err;
     answer.err.clear();

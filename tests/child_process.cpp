@@ -1,4 +1,4 @@
-#include "run_program.h"
+#include "child_process.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -110,9 +110,8 @@ struct Child {
 };
 
 // Starts the program with standard output on out, or closed if out is -1.
-// memory_limit 0 leaves the address space unlimited.
 Child start(const std::string& path, const std::vector<std::string>& argv, const std::string& input,
-            int out, bool sigpipe_ignored = false, std::size_t memory_limit = 0) {
+            int out, const ChildSetup& setup) {
   const int in = input_file(input);
   const int err = temporary_file();
   const std::vector<std::string> line = command_line(path, argv);
@@ -130,9 +129,9 @@ Child start(const std::string& path, const std::vector<std::string>& argv, const
     else
       close(1);
     dup2(err, 2);
-    std::signal(SIGPIPE, sigpipe_ignored ? SIG_IGN : SIG_DFL);
-    if (memory_limit != 0) {
-      const rlimit limit{memory_limit, memory_limit};
+    std::signal(SIGPIPE, setup.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    if (setup.memory_limit != 0) {
+      const rlimit limit{setup.memory_limit, setup.memory_limit};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
     }
     execv(executable(path), args.data());
@@ -142,11 +141,11 @@ Child start(const std::string& path, const std::vector<std::string>& argv, const
 }
 
 // Waits for the child; the caller fills in out.
-RunResult finish(const Child& child) {
+ChildRun finish(const Child& child) {
   int wait_status = 0;
   rusage usage{};
   wait4(child.pid, &wait_status, 0, &usage);
-  RunResult result;
+  ChildRun result;
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - child.started).count();
   result.max_rss_kb = usage.ru_maxrss;
@@ -158,55 +157,90 @@ RunResult finish(const Child& child) {
   return result;
 }
 
+// The child's standard output: the end it is given (-1: closed) and, for a
+// pipe, the end this process reads (-1 once the reader has gone).
+struct StdoutEnds {
+  int child = -1;
+  int reader = -1;
+};
+
+StdoutEnds open_stdout(const ChildSetup& setup) {
+  if (setup.pipe_reader_bytes) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    keep_from_child(ends[0]);
+    keep_from_child(ends[1]);
+    if (*setup.pipe_reader_bytes == 0) {
+      close(ends[0]);
+      ends[0] = -1;
+    }
+    return {ends[1], ends[0]};
+  }
+  if (setup.stdout_closed) return {};
+  const int out =
+      setup.stdout_path ? open(setup.stdout_path, O_WRONLY | O_CLOEXEC) : temporary_file();
+  if (out < 0) throw std::runtime_error("cannot open standard output");
+  return {out, -1};
+}
+
+// Reads up to bytes from the pipe, then closes it, as head -c does.
+std::string read_then_close(int reader, std::size_t bytes) {
+  std::string text;
+  char chunk[4096];
+  while (text.size() < bytes) {
+    const ssize_t got = ::read(reader, chunk, std::min(sizeof chunk, bytes - text.size()));
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(reader);
+  return text;
+}
+
 }  // namespace
 
-RunResult run_program(const std::string& path, const std::vector<std::string>& argv,
-                      const std::string& input, const char* stdout_path) {
-  const int out = stdout_path ? open(stdout_path, O_WRONLY | O_CLOEXEC) : temporary_file();
-  if (out < 0) throw std::runtime_error("cannot open standard output");
-  RunResult result = finish(start(path, argv, input, out));
-  result.out = stdout_path ? "" : contents(out);
-  close(out);
-  return result;
+ChildSetup stdout_on(const char* path) {
+  ChildSetup setup;
+  setup.stdout_path = path;
+  return setup;
 }
 
-RunResult run_program_with_memory_limit(const std::string& path,
-                                        const std::vector<std::string>& argv,
-                                        const std::string& input, std::size_t limit_bytes) {
-  const int out = temporary_file();
-  RunResult result = finish(start(path, argv, input, out, false, limit_bytes));
-  result.out = contents(out);
-  close(out);
-  return result;
+ChildSetup stdout_closed() {
+  ChildSetup setup;
+  setup.stdout_closed = true;
+  return setup;
 }
 
-RunResult run_program_stdout_closed(const std::string& path, const std::vector<std::string>& argv,
-                                    const std::string& input) {
-  return finish(start(path, argv, input, -1));
+ChildSetup stdout_into_pipe(std::size_t reader_bytes, bool sigpipe_ignored) {
+  ChildSetup setup;
+  setup.pipe_reader_bytes = reader_bytes;
+  setup.sigpipe_ignored = sigpipe_ignored;
+  return setup;
 }
 
-RunResult run_program_into_pipe(const std::string& path, const std::vector<std::string>& argv,
-                                const std::string& input, PipeReader reader) {
-  int ends[2];
-  if (pipe(ends) != 0) throw std::runtime_error("pipe failed");
-  keep_from_child(ends[0]);
-  keep_from_child(ends[1]);
-  if (reader.bytes == 0) close(ends[0]);
-  const Child child = start(path, argv, input, ends[1], reader.sigpipe_ignored);
-  close(ends[1]);
-  std::string read_text;
-  if (reader.bytes > 0) {
-    char chunk[4096];
-    while (read_text.size() < reader.bytes) {
-      const std::size_t wanted = std::min(sizeof chunk, reader.bytes - read_text.size());
-      const ssize_t got = ::read(ends[0], chunk, wanted);
-      if (got <= 0) break;
-      read_text.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(ends[0]);
+ChildSetup memory_limited(std::size_t bytes) {
+  ChildSetup setup;
+  setup.memory_limit = bytes;
+  return setup;
+}
+
+ChildRun run_child(const std::string& path, const std::vector<std::string>& argv,
+                   const std::string& input, const ChildSetup& setup) {
+  const StdoutEnds out = open_stdout(setup);
+  const Child child = start(path, argv, input, out.child, setup);
+  if (setup.pipe_reader_bytes) {
+    // The child holds the write end now: the reader sees the end of the
+    // pipe when the child closes it.
+    close(out.child);
+    const std::string read_text =
+        out.reader >= 0 ? read_then_close(out.reader, *setup.pipe_reader_bytes) : "";
+    ChildRun result = finish(child);
+    result.out = read_text;
+    return result;
   }
-  RunResult result = finish(child);
-  result.out = read_text;
+  ChildRun result = finish(child);
+  const bool captured = !setup.stdout_closed && !setup.stdout_path;
+  if (captured) result.out = contents(out.child);
+  if (out.child >= 0) close(out.child);
   return result;
 }
 

@@ -1,0 +1,383 @@
+// The explanation of one case: which kind of failure a run is, in which
+// words, and the lines that show a student where.
+#include "explain.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "status.h"
+
+namespace {
+
+namespace status = primesplit::status;
+
+const std::string input_error = "Error: Chybny vstup!\n";
+
+std::string report(const std::string& number, const std::string& factors) {
+  return "Prvociselny rozklad cisla " + number + " je:\n" + factors + "\n";
+}
+
+RunResult exited(int exit_status, std::string out, std::string err = "") {
+  RunResult run;
+  run.ending = Ending::exited;
+  run.status = exit_status;
+  run.out = std::move(out);
+  run.err = std::move(err);
+  return run;
+}
+
+RunResult ended(Ending ending, int signal_number) {
+  RunResult run;
+  run.ending = ending;
+  run.signal = signal_number;
+  return run;
+}
+
+// Stopped with one byte past a cap on stream.
+RunResult capped(Stream stream, std::size_t bytes) {
+  RunResult run = ended(Ending::output_cap, SIGKILL);
+  run.capped = stream;
+  (stream == Stream::out ? run.out : run.err) = std::string(bytes, 'x');
+  return run;
+}
+
+std::vector<std::string> texts(const Verdict& verdict) {
+  std::vector<std::string> lines;
+  for (const Detail& detail : verdict.details) lines.push_back(detail.text);
+  return lines;
+}
+
+const RunLimits half_second{0.5, 1 << 20, 1 << 20};
+
+struct ExplainCase {
+  const char* name;
+  Case named;
+  Expected expected;
+  RunResult yours;
+  Kind kind;
+  std::string words;
+  std::vector<std::string> details;  // all of them, in order
+  RunLimits limits = half_second;
+};
+
+void PrintTo(const ExplainCase& c, std::ostream* os) { *os << c.name; }
+
+class Explain : public testing::TestWithParam<ExplainCase> {};
+
+TEST_P(Explain, KindWordsAndDetails) {
+  const ExplainCase& c = GetParam();
+  const Verdict verdict = explain(c.named, c.expected, c.yours, c.limits);
+  EXPECT_EQ(verdict.kind, c.kind);
+  EXPECT_EQ(verdict.words, c.words);
+  EXPECT_EQ(texts(verdict), c.details);
+}
+
+const Case twelve{"terminator-0", "12\n0\n"};
+const Expected twelve_answer{report("12", "2^2 x 3"), "", status::success, 0.001};
+const Case trailing_space{"trailing-space", "12 \n0\n"};
+const Expected rejected{"", input_error, status::invalid_input, 0.001};
+const std::string no_more = "(nothing: the output ends before this line)";
+// The marker under a side's line, after the characters shown before the
+// difference (the quote counts as one).
+std::string marker_after(std::size_t shown) { return std::string(25 + shown, ' ') + "^"; }
+const std::string first_column = marker_after(1);
+const std::string rebuild_advice =
+    "build it with -fsanitize=address -g (gcc or clang) and run it on this input: it then shows "
+    "the line where it goes wrong";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Explain,
+    testing::Values(
+        ExplainCase{"SameBytesPass",
+                    twelve,
+                    twelve_answer,
+                    exited(status::success, report("12", "2^2 x 3")),
+                    Kind::passed,
+                    "",
+                    {}},
+        ExplainCase{
+            "AcceptedWhatPrimesplitRejects",
+            trailing_space,
+            rejected,
+            exited(status::success, report("12", "2^2 x 3")),
+            Kind::should_have_rejected,
+            "should have rejected this input",
+            {"input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
+             "rule: a line may hold only the digits 0 to 9; column 3 is a space",
+             "exit status: expected (primesplit) 100 (invalid input), yours 0 (success)",
+             "standard output differs at line 1, column 1:", "  expected (primesplit): " + no_more,
+             "  yours:                 \"Prvociselny rozklad cisla 12 je:\"", first_column,
+             "standard error differs at line 1, column 1:",
+             "  expected (primesplit): \"Error: Chybny vstup!\"",
+             "  yours:                 " + no_more, first_column}},
+        ExplainCase{
+            "RejectedWhatPrimesplitAccepts",
+            twelve,
+            twelve_answer,
+            exited(status::invalid_input, "", input_error),
+            Kind::rejected_valid_input,
+            "rejected a valid input",
+            {"input line 1: \"12\" (2 digits)",
+             "exit status: expected (primesplit) 0 (success), yours 100 (invalid input)",
+             "standard output differs at line 1, column 1:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
+             "  yours:                 " + no_more, first_column,
+             "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
+             "  yours:                 \"Error: Chybny vstup!\"", first_column}},
+        ExplainCase{"OtherStatusNamedByMeaning",
+                    trailing_space,
+                    rejected,
+                    exited(status::write_failed, "", input_error),
+                    Kind::wrong_exit_status,
+                    "wrong exit status",
+                    {"input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
+                     "rule: a line may hold only the digits 0 to 9; column 3 is a space",
+                     "exit status: expected (primesplit) 100 (invalid input), yours 1 (standard "
+                     "output could not be written)"}},
+        ExplainCase{"StatusPrimesplitNeverUses",
+                    twelve,
+                    twelve_answer,
+                    exited(42, report("12", "2^2 x 3")),
+                    Kind::wrong_exit_status,
+                    "wrong exit status",
+                    {"exit status: expected (primesplit) 0 (success), yours 42 (a status "
+                     "primesplit never uses)"}},
+        ExplainCase{
+            "WrongFactorsPointAtTheirInputLine",
+            {"two-numbers", "12\n10\n0\n"},
+            {report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success, 0},
+            exited(status::success, report("12", "2^2 x 3") + report("10", "2 x 6")),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 2: \"10\" (2 digits)",
+             "standard output differs at line 4, column 5:", "  expected (primesplit): \"2 x 5\"",
+             "  yours:                 \"2 x 6\"", marker_after(5)}},
+        // The marker counts an escaped byte as the characters shown.
+        ExplainCase{
+            "MarkerAfterEscapedByte",
+            {"tab", "1\n0\n"},
+            {"a\tb\n", "", status::success, 0},
+            exited(status::success, "a\tc\n"),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 1: \"1\" (1 digit)",
+             "standard output differs at line 1, column 3:", "  expected (primesplit): \"a\\tb\"",
+             "  yours:                 \"a\\tc\"", marker_after(4)}},
+        ExplainCase{
+            "MissingNewlineShown",
+            twelve,
+            twelve_answer,
+            exited(status::success, "Prvociselny rozklad cisla 12 je:\n2^2 x 3"),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 1: \"12\" (2 digits)",
+             "standard output differs at line 2, column 8:", "  expected (primesplit): \"2^2 x 3\"",
+             "  yours:                 \"2^2 x 3\" (no newline at the end)", marker_after(8)}},
+        ExplainCase{
+            "CrlfLineEndings",
+            twelve,
+            twelve_answer,
+            exited(status::success, "Prvociselny rozklad cisla 12 je:\r\n2^2 x 3\r\n"),
+            Kind::crlf_output,
+            "Windows line endings in the output",
+            {"your lines end with \\r\\n (carriage return and newline), primesplit's with "
+             "\\n alone",
+             "input line 1: \"12\" (2 digits)", "standard output differs at line 1, column 33:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
+             "  yours:                 \"Prvociselny rozklad cisla 12 je:\\r\"", marker_after(33)}},
+        ExplainCase{"ErrorMessageOnly",
+                    trailing_space,
+                    rejected,
+                    exited(status::invalid_input, "", "Error: Chybny vstup\n"),
+                    Kind::wrong_error_message,
+                    "wrong error message",
+                    {"input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
+                     "rule: a line may hold only the digits 0 to 9; column 3 is a space",
+                     "standard error differs at line 1, column 20:",
+                     "  expected (primesplit): \"Error: Chybny vstup!\"",
+                     "  yours:                 \"Error: Chybny vstup\"", marker_after(20)}},
+        ExplainCase{
+            "AddressSanitizerSummaryQuoted",
+            twelve,
+            {report("12", "2^2 x 3"), "", status::success, 0},
+            exited(status::write_failed, "",
+                   "==1==ERROR: AddressSanitizer: heap-buffer-overflow\n"
+                   "SUMMARY: AddressSanitizer: heap-buffer-overflow main.c:7 in main\n"),
+            Kind::address_sanitizer,
+            "crashed: AddressSanitizer found a memory error",
+            {"AddressSanitizer stopped it: \"SUMMARY: AddressSanitizer: "
+             "heap-buffer-overflow main.c:7 in main\"",
+             "its whole report, with the lines of your source, is on its standard error",
+             "input line 1: \"12\" (2 digits)",
+             "exit status: expected (primesplit) 0 (success), yours 1 (standard output "
+             "could not be written)",
+             "standard output differs at line 1, column 1:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
+             "  yours:                 " + no_more, first_column,
+             "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
+             "  yours:                 \"==1==ERROR: AddressSanitizer: "
+             "heap-buffer-overflow\"",
+             first_column}},
+        // A crash shows no exit status: the program had none.
+        ExplainCase{"KilledBySignalNamed",
+                    {"power-of-two", "8\n0\n"},
+                    {report("8", "2^3"), "", status::success, 0},
+                    ended(Ending::signalled, SIGSEGV),
+                    Kind::crashed,
+                    "crashed with segmentation fault (SIGSEGV)",
+                    {rebuild_advice, "input line 1: \"8\" (1 digit)",
+                     "standard output differs at line 1, column 1:",
+                     "  expected (primesplit): \"Prvociselny rozklad cisla 8 je:\"",
+                     "  yours:                 " + no_more, first_column}},
+        ExplainCase{"UnnamedSignalByNumber",
+                    {"empty-input", ""},
+                    rejected,
+                    ended(Ending::signalled, SIGUSR1),
+                    Kind::crashed,
+                    "crashed with signal " + std::to_string(SIGUSR1),
+                    {rebuild_advice, "input line 1: \"\" (an empty line)",
+                     "rule: the input is empty: it must end with a line of zeros (0)",
+                     "standard error differs at line 1, column 1:",
+                     "  expected (primesplit): \"Error: Chybny vstup!\"",
+                     "  yours:                 " + no_more, first_column}},
+        ExplainCase{"TimedOutWithBothTimes",
+                    {"one", "1\n0\n"},
+                    {"", "", status::success, 0.0012},
+                    ended(Ending::timed_out, SIGKILL),
+                    Kind::timed_out,
+                    "timed out",
+                    {"it was still running after 0.500 s (the time limit, -t) on check one, so it "
+                     "was stopped; primesplit took 0.001 s",
+                     "does it stop at the line of zeros, and at the end of the input?"}},
+        // From 10 s on, a tenth is enough.
+        ExplainCase{"LongTimeLimitInTenths",
+                    {"one", "1\n0\n"},
+                    {"", "", status::success, 0.25},
+                    ended(Ending::timed_out, SIGTERM),
+                    Kind::timed_out,
+                    "timed out",
+                    {"it was still running after 12.5 s (the time limit, -t) on check one, so it "
+                     "was stopped; primesplit took 0.250 s",
+                     "does it stop at the line of zeros, and at the end of the input?"},
+                    RunLimits{12.5, 1 << 20, 1 << 20}},
+        // A long line is shown in a window of 160 characters.
+        ExplainCase{
+            "TooMuchOnStandardOutput",
+            {"one", "1\n0\n"},
+            {"", "", status::success, 0},
+            capped(Stream::out, 1048611),
+            Kind::printed_too_much,
+            "printed too much",
+            {"it printed more than 1048610 bytes on standard output, 1 MiB more than "
+             "primesplit's 0, so it was stopped",
+             "input line 1: \"1\" (1 digit)",
+             "standard output differs at line 1, column 1:", "  expected (primesplit): " + no_more,
+             "  yours:                 \"" + std::string(160, 'x') +
+                 "\"... (no newline at the end)",
+             first_column}},
+        ExplainCase{"TooMuchOnStandardError",
+                    {"empty-input", ""},
+                    rejected,
+                    capped(Stream::err, 1048597),
+                    Kind::printed_too_much,
+                    "printed too much",
+                    {"it printed more than 1048596 bytes on standard error, 1 MiB more than "
+                     "primesplit's 21, so it was stopped",
+                     "input line 1: \"\" (an empty line)",
+                     "rule: the input is empty: it must end with a line of zeros (0)",
+                     "standard error differs at line 1, column 1:",
+                     "  expected (primesplit): \"Error: Chybny vstup!\"",
+                     "  yours:                 \"" + std::string(160, 'x') +
+                         "\"... (no newline at the end)",
+                     first_column}},
+        ExplainCase{
+            "OverTheMemoryLimit",
+            twelve,
+            twelve_answer,
+            ended(Ending::memory_limit, SIGKILL),
+            Kind::memory_limit,
+            "used too much memory",
+            {"input line 1: \"12\" (2 digits)", "standard output differs at line 1, column 1:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
+             "  yours:                 " + no_more, first_column}}),
+    [](const testing::TestParamInfo<ExplainCase>& row) { return std::string(row.param.name); });
+
+// A difference far along a long line: the window starts 60 characters
+// before it, and "..." marks what it leaves out on either side.
+TEST(LongLine, ShownAroundTheDifference) {
+  const std::string digits(300, '7');
+  const std::string changed = digits.substr(0, 200) + "8" + digits.substr(201);
+  const Verdict verdict = explain({"long", "1\n0\n"}, {digits + "\n", "", status::success, 0},
+                                  exited(status::success, changed + "\n"), half_second);
+  const std::vector<std::string> lines = texts(verdict);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "standard output differs at line 1, column 201:");
+  EXPECT_EQ(lines[2], "  expected (primesplit): ...\"" + digits.substr(140, 160) + "\"");
+  EXPECT_EQ(lines[3], "  yours:                 ...\"" + changed.substr(140, 160) + "\"");
+  // Past the "...", the quote and the 60 characters before the difference.
+  EXPECT_EQ(lines[4], marker_after(3 + 1 + 60));
+}
+
+// The first line that breaks an input rule, and the rule, as primesplit
+// reads the input: shown for every input that primesplit rejects.
+struct RuleCase {
+  const char* name;
+  std::string input;
+  std::string line;  // the "input line N: ..." detail
+  std::string rule;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenRule : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(BrokenRule, NamesLineAndRule) {
+  const RuleCase& c = GetParam();
+  const Verdict verdict =
+      explain({"case", c.input}, rejected, exited(status::success, report("1", "1")), half_second);
+  ASSERT_EQ(verdict.kind, Kind::should_have_rejected);
+  const std::vector<std::string> lines = texts(verdict);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], c.line);
+  EXPECT_EQ(lines[1], "rule: " + c.rule);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BrokenRule,
+    testing::Values(
+        RuleCase{"EmptyInput", "", "input line 1: \"\" (an empty line)",
+                 "the input is empty: it must end with a line of zeros (0)"},
+        RuleCase{"NoZeroLine", "12\n7\n", "input line 2: \"7\" (1 digit)",
+                 "the input ends after line 2 without a line of zeros (0) to close it"},
+        RuleCase{"EmptyLine", "12\n\n0\n", "input line 2: \"\" (an empty line)",
+                 "each line must hold a number; this line is empty"},
+        RuleCase{"Letter", "12a\n0\n", "input line 1: \"12a\" (2 digits and 1 other character)",
+                 "a line may hold only the digits 0 to 9; column 3 is the letter 'a'"},
+        RuleCase{"Sign", "-5\n0\n", "input line 1: \"-5\" (1 digit and 1 other character)",
+                 "a line may hold only the digits 0 to 9; column 1 is the sign '-'"},
+        RuleCase{"CarriageReturn", "12\r\n0\n",
+                 "input line 1: \"12\\r\" (2 digits and 1 other character)",
+                 "a line may hold only the digits 0 to 9; column 3 is a carriage return (\\r): a "
+                 "Windows line ending"},
+        RuleCase{"Tab", "\t1\n0\n", "input line 1: \"\\t1\" (1 digit and 1 other character)",
+                 "a line may hold only the digits 0 to 9; column 1 is a tab (\\t)"},
+        RuleCase{"NulByte", std::string("1\0\n0\n", 5),
+                 "input line 1: \"1\\0\" (1 digit and 1 other character)",
+                 "a line may hold only the digits 0 to 9; column 2 is a NUL byte (\\0)"},
+        RuleCase{"OtherPrintable", "1.5\n0\n",
+                 "input line 1: \"1.5\" (2 digits and 1 other character)",
+                 "a line may hold only the digits 0 to 9; column 2 is the character '.'"},
+        RuleCase{"NonAsciiByte", "1\xc3\xa9\n0\n",
+                 "input line 1: \"1\\xc3\\xa9\" (1 digit and 2 other characters)",
+                 "a line may hold only the digits 0 to 9; column 2 is the byte \\xc3"},
+        RuleCase{"HundredOneDigits", std::string(101, '1') + "\n0\n",
+                 "input line 1: \"" + std::string(101, '1') + "\" (101 digits)",
+                 "a number has at most 100 digits; this one has 101"},
+        RuleCase{"ZeroWithoutNewline", "12\n0", "input line 2: \"0\" (1 digit)",
+                 "every line must end with a newline, the line of zeros too; this one does not"}),
+    [](const testing::TestParamInfo<RuleCase>& row) { return std::string(row.param.name); });
+
+}  // namespace

@@ -1,0 +1,84 @@
+#!/bin/sh
+# Ctrl-C or SIGTERM stops the run at once: status 128 + signal, the
+# program's whole process group killed, no file left.
+# shellcheck source=tests/compare/lib.sh
+. "$SOURCE_DIR/lib.sh"
+
+# A failed check must not leave the tool running.
+trap '[ -z "${tool:-}" ] || kill -KILL "$tool" 2>/dev/null || true' EXIT
+
+test_stops_the_program() {
+  for signal in INT TERM; do
+    rm -rf "$scratch/pids"
+    mkdir "$scratch/pids"
+    STUDENT_PID_DIR=$scratch/pids "$COMPARE" -t 60 "$(student ignores_sigterm)" \
+      >"$scratch/out" 2>"$scratch/err" &
+    tool=$!
+    tries=0
+    while [ -z "$(ls "$scratch/pids")" ]; do
+      tries=$((tries + 1))
+      [ "$tries" -lt 100 ] || fail "the program did not start"
+      sleep 0.05
+    done
+    started=$(now_ms)
+    kill -s "$signal" "$tool"
+    wait "$tool" && status=0 || status=$?
+    tool=
+    tenths=$((($(now_ms) - started) / 100))
+    # shellcheck disable=SC2015 # either check failing fails the test.
+    [ "$signal" = INT ] && expect_status 130 || expect_status 143
+    [ "$tenths" -lt 10 ] || fail "stopping took $tenths tenths of a second"
+    pids_gone "$scratch/pids"
+    expect_no_files
+  done
+}
+
+# A test set that is being written is removed again.
+test_removes_a_set_being_written() {
+  "$COMPARE" --make-tests "$scratch/cwd/set" 1000 >"$scratch/out" 2>"$scratch/err" &
+  tool=$!
+  tries=0
+  until [ "$(find "$scratch/cwd/set" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)" -gt 30 ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 200 ] || fail "--make-tests did not get going"
+    sleep 0.05
+  done
+  kill -s INT "$tool"
+  wait "$tool" && status=0 || status=$?
+  tool=
+  expect_status 130
+  expect_no_files
+}
+
+# Should the tool itself be killed, the program it runs dies with it
+# (PR_SET_PDEATHSIG, Linux only).
+test_program_dies_with_the_tool() {
+  if [ "$(uname -s)" != Linux ]; then
+    echo "the parent-death signal is Linux's: skipped"
+    exit 77
+  fi
+  mkdir "$scratch/pids"
+  STUDENT_PID_DIR=$scratch/pids "$COMPARE" -t 60 "$(student ignores_sigterm)" \
+    >"$scratch/out" 2>"$scratch/err" &
+  tool=$!
+  tries=0
+  while [ -z "$(ls "$scratch/pids")" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || fail "the program did not start"
+    sleep 0.05
+  done
+  program=$(head -n 1 "$scratch"/pids/*)
+  kill -s KILL "$tool"
+  wait "$tool" || true
+  tool=
+  tries=0
+  while running "$program" && [ "$tries" -lt 40 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+  # What the program started is left to it; the test cleans up.
+  kill -s KILL -- "-$program" 2>/dev/null || true
+  [ "$tries" -lt 40 ] || fail "the program outlived the tool"
+}
+
+run_test "$@"

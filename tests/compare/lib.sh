@@ -1,0 +1,98 @@
+# The helpers of the primesplit-compare tests, sourced by each topic script
+# (tests/compare/<topic>.sh). A topic script defines its tests as functions
+# "test_<name>() {" at the start of a line, from which CMake makes one CTest
+# test each, compare.<topic>.<name>, and ends with: run_test "$@".
+# CTest sets COMPARE (the tool), PRIMESPLIT (the reference beside it),
+# STUDENTS (the directory of the student_<bug> programs), WORK_DIR, PYTHON3
+# and SOURCE_DIR (this directory).
+# shellcheck shell=sh
+# shellcheck disable=SC2015 # "A && B || fail" fails when either check does.
+set -eu
+
+# shellcheck source=tests/shell_checks.sh
+. "$SOURCE_DIR/../shell_checks.sh"
+
+# Runs test_$1 of the calling script in a fresh scratch directory of its
+# own, from its empty cwd/, with TMPDIR its empty tmp/.
+run_test() {
+  [ $# -eq 1 ] || {
+    echo "usage: sh $0 TEST (one of its test_ functions, without test_)" >&2
+    exit 2
+  }
+  test_name=$1
+  topic=$(basename "$0" .sh)
+  scratch=$WORK_DIR/$topic.$test_name
+  command -v "test_$test_name" >/dev/null || fail "$0 has no function test_$test_name"
+  rm -rf "$scratch"
+  mkdir -p "$scratch/cwd" "$scratch/tmp"
+  cd "$scratch/cwd"
+  export TMPDIR="$scratch/tmp"
+  "test_$test_name"
+}
+
+# Milliseconds of the wall clock; macOS's date has no %N.
+if [ "$(date +%N)" != N ]; then
+  now_ms() { echo $(($(date +%s%N) / 1000000)); }
+else
+  now_ms() { "$PYTHON3" -c 'import time; print(int(time.time() * 1000))'; }
+fi
+
+# Runs the tool with stdout and stderr in $scratch/out and $scratch/err and
+# its exit status in $status.
+compare() {
+  set +e
+  "$COMPARE" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
+  status=$?
+  set -e
+}
+
+expect_last_line() {
+  [ "$(tail -n 1 "$scratch/out")" = "$1" ] || fail "the last line is not: $1"
+}
+
+expect_no_files() {
+  [ -z "$(ls -A "$scratch/cwd")" ] && [ -z "$(ls -A "$scratch/tmp")" ] ||
+    fail "files were left behind: $(ls -A "$scratch/cwd" "$scratch/tmp")"
+}
+
+student() {
+  printf '%s/student_%s' "$STUDENTS" "$1"
+}
+
+# The checks of a frozen set DIR: its NNN-name directories.
+checks_in() {
+  find "$1" -mindepth 1 -maxdepth 1 -type d -name '[0-9][0-9][0-9]-*' | wc -l | tr -d ' '
+}
+
+# Sets fixed (the number of fixed checks) and per_round (the checks of one
+# random round) from the frozen sets that the tool writes for 0 and 1
+# rounds, so that the tests take these numbers from the tool itself.
+count_checks() {
+  for rounds in 0 1; do
+    "$COMPARE" --make-tests "$scratch/counted-$rounds" "$rounds" >/dev/null 2>&1 ||
+      fail "--make-tests with $rounds rounds failed"
+  done
+  fixed=$(checks_in "$scratch/counted-0")
+  per_round=$(($(checks_in "$scratch/counted-1") - fixed))
+  [ "$fixed" -gt 0 ] && [ "$per_round" -gt 0 ] ||
+    fail "cannot count the checks: $fixed fixed, $per_round a round"
+}
+
+# A killed process whose parent died may stay a zombie until init reaps it.
+running() {
+  if [ -r "/proc/$1/stat" ]; then
+    [ "$(cut -d ' ' -f 3 "/proc/$1/stat")" != Z ]
+  else
+    kill -0 "$1" 2>/dev/null && [ "$(ps -o stat= -p "$1" | cut -c 1)" != Z ]
+  fi
+}
+
+# Every process id that the student programs wrote into DIR has gone.
+pids_gone() {
+  for file in "$1"/*; do
+    [ -f "$file" ] || fail "the program wrote no process ids"
+    while read -r pid; do
+      ! running "$pid" || fail "process $pid is still running"
+    done <"$file"
+  done
+}

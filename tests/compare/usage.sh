@@ -1,0 +1,62 @@
+#!/bin/sh
+# The command line: what is refused as a usage error, and the help.
+# shellcheck source=tests/compare/lib.sh
+. "$SOURCE_DIR/lib.sh"
+
+# Each is refused with status 2, nothing on standard output and the reason
+# on standard error.
+test_errors() {
+  : >not-executable
+  ln -s "$PRIMESPLIT" linked-reference
+  while IFS='#' read -r arguments message; do
+    # shellcheck disable=SC2086 # the table's words are split on purpose.
+    compare $arguments
+    expect_status 2
+    [ ! -s "$scratch/out" ] || fail "$arguments: standard output is not empty"
+    expect_in err "$message"
+  done <<EOF2
+#PROGRAM is missing
+$(student correct) 1x#COUNT must be a whole number
+$(student correct) 1234567890#COUNT must be a whole number
+$(student correct) 1 2#too many arguments
+-t 0 $(student correct)#time limit must be a positive number
+-t 1.2.3 $(student correct)#time limit must be a positive number
+-t nan $(student correct)#time limit must be a positive number
+-x $(student correct)#unknown option -x
+--format xml $(student correct)#the format must be text, tap, junit or json: xml
+-i instance.txt $(student correct) 3#COUNT and -i cannot be used together
+-i missing.txt $(student correct)#cannot read missing.txt
+--tests missing $(student correct)#cannot read the test set missing
+--make-tests set -k#--make-tests cannot be used with
+no-such-program#not found in PATH
+cd#a shell builtin cannot be checked
+./no-such-program#not an executable file
+./not-executable#not an executable file
+$PRIMESPLIT#is primesplit itself
+./linked-reference#is primesplit itself
+EOF2
+}
+
+# A usage error is one line and a pointer to --help, not the whole usage.
+test_error_is_one_line() {
+  compare --bogus "$(student correct)"
+  expect_status 2
+  [ "$(cat "$scratch/err")" = "primesplit-compare: unknown option --bogus
+Try 'primesplit-compare --help' for more information." ] || fail "usage error: $(cat "$scratch/err")"
+}
+
+test_help() {
+  compare -h
+  expect_status 0
+  expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit|json] PROGRAM [COUNT]"
+  expect_in out "--make-tests DIR"
+  expect_in out "--version"
+}
+
+test_version() {
+  compare --version
+  expect_status 0
+  grep -Eqx 'primesplit-compare [0-9]+(\.[0-9]+)+' "$scratch/out" || fail "--version: $(cat "$scratch/out")"
+}
+
+run_test "$@"
