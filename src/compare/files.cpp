@@ -39,6 +39,11 @@ bool write_new_file(const std::string& path, const std::string& data, std::strin
 
 bool replace_file(const std::string& path, const std::string& data, std::string& error,
                   bool check_only) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = "cannot write " + path + ": not a regular file";  // a rename could not replace it
+    return false;
+  }
   std::string partial = path + ".partial-" + std::to_string(getpid());
   if (!write_new_file(partial, data, error)) return false;
   if (check_only) {

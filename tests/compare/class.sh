@@ -105,6 +105,11 @@ test_refused() {
   expect_status 2
   expect_in err "cannot write the gradebook: cannot create $scratch/no-such-dir/book.csv.partial-"
   [ ! -s "$scratch/out" ] || fail "programs were graded before the gradebook was refused"
+  mkdir "$scratch/book.csv"
+  compare --gradebook "$scratch/book.csv" --tests "$scratch/set" "$STUDENTS/hostile_sleeps"
+  expect_status 2
+  expect_in err "cannot write the gradebook: cannot write $scratch/book.csv: not a regular file"
+  [ ! -s "$scratch/out" ] || fail "a program was graded before the gradebook was refused"
   compare -j 0 --tests "$scratch/set" "$(student correct)"
   expect_status 2
   expect_in err "-j must be a whole number from 1 to 1024: 0"
