@@ -1,6 +1,9 @@
 #include "class_run.h"
 
 #include <dirent.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,5 +164,25 @@ TEST(RunWorkersDeathTest, AStopEndsEveryWorker) {
     }
   }
 }
+
+#ifdef __linux__
+// -j's default: the processors this process may use, not all those online.
+TEST(ProcessorCount, CountsTheProcessorsAllowed) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  unsigned counted = processor_count();
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_EQ(counted, 1u);
+  EXPECT_EQ(processor_count(), static_cast<unsigned>(CPU_COUNT(&before)));
+}
+#endif
 
 }  // namespace
