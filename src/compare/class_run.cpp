@@ -136,7 +136,8 @@ ClassEnd run_workers(std::size_t count, unsigned jobs,
     }
     std::vector<pollfd> fds;
     for (const Worker& worker : active) fds.push_back({worker.fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), poll_milliseconds) < 0 && errno != EINTR) {
+    if (poll(fds.data(), static_cast<nfds_t>(fds.size()), poll_milliseconds) < 0 &&
+        errno != EINTR) {
       error = std::string("cannot wait for the workers: ") + std::strerror(errno);
       stop_all(active);
       return ClassEnd::failed;
