@@ -1,7 +1,9 @@
 // Measures what users see: whole primesplit processes, set-up included,
 // against GNU factor and the plain loop, and prints every figure beside its
-// target. It asserts nothing but identity: a run whose output differs from
-// the plain loop's says DIFFERENT and exits 1.
+// target; and, in process, the trial division's cycles per prime tried. It
+// asserts nothing but identity: a run whose output differs from the plain
+// loop's says DIFFERENT and exits 1. On Linux it pins itself, and so every
+// process it starts, to the core it starts on.
 //
 //   primesplit_bench [--seeds N] [--save FILE] [--compare FILE]
 //
@@ -9,6 +11,12 @@
 // file (for example from bench/compare_previous.sh, which runs this
 // benchmark on the previous commit) and prints its figures beside today's.
 #include <unistd.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -24,12 +32,14 @@
 #include "digits.h"
 #include "generator.h"
 #include "oracle.h"
+#include "primes.h"
 #include "trial_division.h"
 
 namespace {
 
 constexpr int setup_runs = 201;
 constexpr int solver_runs = 9;
+constexpr int tiny_solver_runs = 101;  // for inputs that take a millisecond
 constexpr int plain_numbers = 3;
 constexpr int generator_runs = 3;  // of each seed
 
@@ -177,27 +187,28 @@ struct SolverFigures {
 };
 
 SolverFigures bench_solver(const char* title, const std::string& key,
-                           const std::vector<std::string>& numbers, bool with_factor) {
+                           const std::vector<std::string>& numbers, bool with_factor,
+                           int runs = solver_runs) {
   std::string input, factor_input;
   for (const std::string& number : numbers) {
     input += number + "\n";
     factor_input += number + "\n";
   }
   input += "0\n";
-  std::printf("\nSolver: %zu %s, %d runs, alternating\n", numbers.size(), title, solver_runs);
+  std::printf("\nSolver: %zu %s, %d runs, alternating\n", numbers.size(), title, runs);
   const char* factor = with_factor ? find_factor() : nullptr;
   std::vector<double> fast, reference;
-  for (int run = 0; run < solver_runs; ++run) {
+  for (int run = 0; run < runs; ++run) {
     fast.push_back(primesplit_seconds(input));
     if (factor != nullptr) reference.push_back(run_checked(factor, {factor}, factor_input).seconds);
   }
   const SolverFigures result{median(fast), factor != nullptr ? median(reference) : 0};
   const double count = static_cast<double>(numbers.size());
-  std::printf("  primesplit         %8.2f ms  (%.1f us per number)\n", result.primesplit * 1e3,
+  std::printf("  primesplit         %8.3f ms  (%.1f us per number)\n", result.primesplit * 1e3,
               result.primesplit / count * 1e6);
   record(key + "_ms", result.primesplit * 1e3);
   if (factor != nullptr) {
-    std::printf("  GNU factor         %8.2f ms: primesplit %.2f times faster\n",
+    std::printf("  GNU factor         %8.3f ms: primesplit %.2f times faster\n",
                 result.factor * 1e3, result.factor / result.primesplit);
     record(key + "_factor_ms", result.factor * 1e3);
     record(key + "_vs_factor", result.factor / result.primesplit);
@@ -210,6 +221,76 @@ SolverFigures bench_solver(const char* title, const std::string& key,
   std::printf("  plain loop         %8.2f ms per number (first %d): primesplit %.0f times faster\n",
               plain * 1e3, plain_numbers, plain / (result.primesplit / count));
   return result;
+}
+
+// Whole processes pinned to one core, so that a run is not moved between
+// cores, and GNU factor runs on the same one.
+void pin_to_this_core() {
+#if defined(__linux__)
+  const int core = sched_getcpu();
+  if (core < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(static_cast<std::size_t>(core), &set);
+  if (sched_setaffinity(0, sizeof set, &set) == 0)
+    std::printf("pinned to core %d, with every process it starts\n", core);
+#endif
+}
+
+// Processor cycles (the time-stamp counter on x86-64) or nanoseconds.
+#if defined(__x86_64__)
+constexpr const char* tick_name = "TSC cycles";
+std::uint64_t ticks() { return __rdtsc(); }
+#else
+constexpr const char* tick_name = "ns";
+std::uint64_t ticks() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+#endif
+
+// The least time of one trial division of n, per prime tried: a power of
+// 1000003, which no table prime divides, so that every prime is tried.
+double ticks_per_prime(const std::string& number) {
+  int digits[primesplit::digit_capacity];
+  primesplit::Factor factors[primesplit::max_factors];
+  std::uint64_t best = ~std::uint64_t{0};
+  for (int run = 0; run < 201; ++run) {
+    primesplit::parse(number.c_str(), digits);
+    const std::uint64_t start = ticks();
+    primesplit::trial_divide(digits, factors);
+    best = std::min(best, ticks() - start);
+  }
+  return static_cast<double>(best) / primesplit::prime_count;
+}
+
+// The kernels in process, after the table is built: 1, 3, 6 and 12 scan
+// limbs (1000003^2, ^4, ^8 and ^16), on the fastest path and on the
+// portable one.
+void bench_kernels() {
+  std::printf("\nTrial division in process, %s per prime tried (the least of 201 runs)\n",
+              tick_name);
+  struct Path {
+    const char* name;
+    const char* key;
+    void (*use)();
+  };
+  for (const Path& path :
+       {Path{"fastest path", "kernel", primesplit::use_fastest_path},
+        Path{"portable path", "portable_kernel", primesplit::use_portable_path}}) {
+    path.use();
+    std::printf("  %-14s", path.name);
+    // 1000003^e has 20 e bits: one value below 2^51, else 28-bit limbs.
+    for (const auto& [exponent, limbs] : {std::pair{2, 1}, {4, 3}, {8, 6}, {16, 12}}) {
+      const std::string number = power(1000003, exponent);
+      const double figure = ticks_per_prime(number);
+      std::printf("  %2d limbs %5.2f", limbs, figure);
+      record(std::string(path.key) + "_" + std::to_string(limbs) + "_limbs", figure);
+    }
+    std::printf("\n");
+  }
+  primesplit::use_fastest_path();
 }
 
 struct GeneratorRun {
@@ -305,12 +386,15 @@ struct Target {
 };
 
 const Target targets[] = {
-    {"setup_ms", "set-up (input 2 against 0), ms", false, 1.0},
-    {"smooth_vs_factor", "smooth 100-digit, times GNU factor", true, 12},
-    {"short_vs_factor", "short 12-20 digits, times GNU factor", true, 1.5},
+    {"setup_ms", "set-up (input 2 against 0), ms", false, 0.3},
+    {"one_line_vs_factor", "1 short line, times GNU factor", true, 1.0},
+    {"ten_lines_vs_factor", "10 short lines, times GNU factor", true, 1.0},
+    {"seven_digit_vs_factor", "1000 seven-digit, times GNU factor", true, 1.0},
+    {"short_vs_factor", "1000 short 12-20 digits, times GNU factor", true, 1.6},
+    {"smooth_vs_factor", "1000 smooth 100-digit, times GNU factor", true, 14},
     {"generator_vs_plain", "generator median seed, times plain loop", true, 3000},
-    {"generator_median_ms", "generator median instance, ms", false, 7},
-    {"generator_p90_ms", "generator p90 instance, ms", false, 15},
+    {"generator_median_ms", "generator median instance, ms", false, 8},
+    {"generator_p90_ms", "generator p90 instance, ms", false, 16},
     {"peak_memory_mb", "peak memory, MB", false, 8},
 };
 
@@ -386,15 +470,24 @@ Options parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   if (options.compare != nullptr) load(options.compare);
-  std::printf("primesplit benchmark on %ld cores; every program runs single-threaded\n\n",
+  std::printf("primesplit benchmark on %ld cores; every program runs single-threaded\n",
               sysconf(_SC_NPROCESSORS_ONLN));
+  pin_to_this_core();
+  std::printf("\n");
   bench_setup();
+  bench_solver("short line (12 to 20 digits)", "one_line", random_numbers(1, 1, 12, 20), true,
+               tiny_solver_runs);
+  bench_solver("short lines (12 to 20 digits)", "ten_lines", random_numbers(10, 10, 12, 20), true,
+               tiny_solver_runs);
+  bench_solver("seven-digit numbers", "seven_digit", random_numbers(7, 1000, 7, 7), true,
+               tiny_solver_runs);
   std::vector<std::string> smooth =
       lines_of(read_file(PRIMESPLIT_SOURCE_DIR "/bench/smooth_numbers.txt"));
   smooth.pop_back();  // the closing 0
   bench_solver("smooth 100-digit numbers (bench/smooth_numbers.txt)", "smooth", smooth, true);
   bench_solver("random 100-digit numbers", "random", random_numbers(100, 1000, 100, 100), false);
   bench_solver("short numbers (12 to 20 digits)", "short", random_numbers(20, 1000, 12, 20), true);
+  bench_kernels();
   bench_generator(options.seeds);
   record("peak_memory_mb", static_cast<double>(peak_rss_kb) / 1024);
   std::printf("\nPeak memory of every primesplit and generator process: %.2f MB\n",

@@ -37,7 +37,11 @@ int report_write_error() {
   int reason = errno;
   if (std::fflush(stdout) != 0) reason = errno;
   if (reason == 0) reason = EIO;
-  std::fprintf(stderr, "Error: Cannot write to standard output: %s\n", std::strerror(reason));
+  // Piece by piece: printf to the unbuffered standard error formats on an
+  // 8 KB buffer on the stack, more than a small stack has.
+  std::fputs("Error: Cannot write to standard output: ", stderr);
+  std::fputs(std::strerror(reason), stderr);
+  std::fputs("\n", stderr);
   return status::write_failed;
 }
 

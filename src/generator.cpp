@@ -50,11 +50,23 @@ void show_progress(const char* text) {
   std::fflush(stderr);
 }
 
+// Formatted here and written as text: printf to the unbuffered standard
+// error formats on an 8 KB buffer on the stack, more than a small stack
+// has.
+void show_count(int count) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", count);
+  show_progress(text);
+}
+
 }  // namespace
 
 int generate_optional() {
   const int last = std::rand() % 5;
-  std::fprintf(stderr, "Generate %d possibly large %s", last + 1, last != 0 ? "numbers" : "number");
+  char banner[64];
+  std::snprintf(banner, sizeof banner, "Generate %d possibly large %s", last + 1,
+                last != 0 ? "numbers" : "number");
+  std::fputs(banner, stderr);
   char candidate[candidate_size];
   for (int i = 0; i <= last; ++i) {
     do {
@@ -63,8 +75,7 @@ int generate_optional() {
     } while (!accepted(candidate));
     std::printf("%s\n", candidate);
     if (output_failed()) return report_write_error();
-    std::fprintf(stderr, "%d", i + 1);
-    std::fflush(stderr);
+    show_count(i + 1);
   }
   std::fputs("\n", stderr);
   std::puts("0");

@@ -1,5 +1,6 @@
-// The ascending table of all primes below the divisor bound, built by a sieve of
-// Eratosthenes into arrays the caller owns.
+// The ascending table of all primes below the divisor bound: built by a sieve
+// of Eratosthenes into arrays the caller owns, or unpacked from the committed
+// gaps.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,15 @@ constexpr int bound_digits = decimal_digits(divisor_bound);
 
 // One flag per integer 0 to largest_divisor.
 constexpr int sieve_size = divisor_bound;
+
+constexpr int integer_square_root(int value) {
+  int root = 0;
+  while ((root + 1) * (root + 1) <= value) ++root;
+  return root;
+}
+// The sieve marks the multiples of the primes up to this (999): every
+// composite below the bound has a prime factor no larger.
+constexpr int sieve_prime_limit = integer_square_root(largest_divisor);
 // The primes below the bound: how many, and the largest.
 constexpr int prime_count = 78498;
 constexpr int largest_prime = 999983;
@@ -34,10 +44,20 @@ static_assert(prime_capacity >= prime_count);
 // may keep them static.
 int fill_primes(int* sieve, int* primes);
 
-// Fills primes (at least prime_count entries) with the same table from a
-// sieve of odd numbers, one bit each, that lives on the stack only during
-// the call: 62.5 KB instead of 4 MB, so it is quick to build and to touch.
-// Returns prime_count.
-int fill_primes_compact(std::int32_t* primes);
+// The same table as one byte per prime: half the gap from each odd prime to
+// the next, from 3 to largest_prime. Committed as src/prime_gaps.cpp, which
+// tools/make_prime_gaps writes from fill_primes, so that no run has to sieve.
+constexpr int half_gap_count = prime_count - 2;
+extern const unsigned char prime_half_gaps[half_gap_count];
+
+// Writes entries begin to end - 1 of the table to primes[0] onwards;
+// previous is entry begin - 1 (ignored for begin 0), so that a caller can
+// unpack the table piece by piece, in order, as far as it needs it.
+inline void unpack_primes(int begin, int end, std::int32_t previous, std::int32_t* primes) {
+  for (int k = begin; k < end; ++k) {
+    previous = k < 2 ? k + 2 : previous + 2 * prime_half_gaps[k - 2];
+    primes[k - begin] = previous;
+  }
+}
 
 }  // namespace primesplit

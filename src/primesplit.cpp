@@ -129,7 +129,11 @@ int run(int argc, char** argv) {
   }
   if (!generate) return finish_output(primesplit::solve_optional());
   set_seed_time();
-  std::fprintf(stderr, "Generate a random instance for HW%s\n", homework);
+  // Not printf: to the unbuffered standard error it formats on an 8 KB
+  // buffer on the stack, more than a small stack has.
+  std::fputs("Generate a random instance for HW", stderr);
+  std::fputs(homework, stderr);
+  std::fputs("\n", stderr);
   return finish_output(primesplit::generate_optional());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "digits.h"
 #include "primes.h"
@@ -11,11 +12,56 @@ namespace primesplit {
 
 namespace {
 
-void print_factor(const Factor& factor) {
-  if (factor.exponent == 1)
-    std::printf("%d", factor.divisor);
-  else
-    std::printf("%d^%d", factor.divisor, factor.exponent);
+// The longest int as text, sign included.
+constexpr int int_text_capacity = 11;
+
+// A report, built in a buffer and written with one fwrite (a few for the
+// longest): a printf per piece costs more than the trial division of a
+// short number. Small, so that the solver runs on a small stack.
+struct ReportText {
+  static constexpr std::size_t capacity = 512;
+  char text[capacity];
+  std::size_t length = 0;
+};
+
+void flush(ReportText& report) {
+  std::fwrite(report.text, 1, report.length, stdout);
+  report.length = 0;
+}
+
+// Writes out what the buffer holds if size more bytes would not fit.
+void make_room(ReportText& report, std::size_t size) {
+  if (report.length + size > ReportText::capacity) flush(report);
+}
+
+// Every piece is at most a number, text_capacity bytes.
+void append(ReportText& report, const char* text) {
+  const std::size_t size = std::strlen(text);
+  make_room(report, size);
+  std::memcpy(report.text + report.length, text, size);
+  report.length += size;
+}
+
+void append_int(ReportText& report, int value) {
+  char digits[int_text_capacity];
+  int count = 0;
+  // In unsigned arithmetic, so that the most negative int has a magnitude.
+  auto magnitude = static_cast<unsigned>(value);
+  if (value < 0) magnitude = 0u - magnitude;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) report.text[report.length++] = '-';
+  while (count > 0) report.text[report.length++] = digits[--count];
+}
+
+void append_factor(ReportText& report, const Factor& factor) {
+  make_room(report, 2 * int_text_capacity + 1);
+  append_int(report, factor.divisor);
+  if (factor.exponent == 1) return;
+  report.text[report.length++] = '^';
+  append_int(report, factor.exponent);
 }
 
 bool is_one(const int* digits) { return digit_count == 1 && digits[0] == 1; }
@@ -26,21 +72,26 @@ bool has_tail(const int* cofactor) { return digit_count > 1 || cofactor[0] > 1; 
 }  // namespace
 
 void print_report(const char* number, std::span<const Factor> factors, const char* cofactor) {
-  std::printf("Prvociselny rozklad cisla %s je:\n", number);
-  if (factors.empty() && cofactor == nullptr) {
-    std::fputs("1\n", stdout);
-    return;
-  }
+  ReportText report;
+  append(report, "Prvociselny rozklad cisla ");
+  append(report, number);
+  append(report, " je:\n");
   const char* separator = "";
   for (const Factor& factor : factors) {
-    std::fputs(separator, stdout);
-    print_factor(factor);
+    append(report, separator);
+    append_factor(report, factor);
     separator = " x ";
   }
   // The tail is joined with " x " like any factor, so that the line
   // multiplies out to the number.
-  if (cofactor != nullptr) std::printf("%s1 x %s", separator, cofactor);
-  std::fputs("\n", stdout);
+  if (cofactor != nullptr) {
+    append(report, separator);
+    append(report, "1 x ");
+    append(report, cofactor);
+  }
+  if (factors.empty() && cofactor == nullptr) append(report, "1");
+  append(report, "\n");
+  flush(report);
 }
 
 int solve_optional() {

@@ -34,21 +34,24 @@
 //    There is one kernel per limb count, unrolled for it; the two chunks of
 //    a long number share each power row that is loaded. One product of the
 //    16 remainders (integers below 2^20, so it is zero exactly when one of
-//    them is) tells whether the group holds a divisor.
+//    them is), multiplied as a tree, tells whether the group holds a
+//    divisor.
 // 6. At the start of each block, if n < p^2 for the next prime p, then n is 1
 //    or a prime: below the divisor bound the plain loop would divide it out
 //    when j reached n, so it is recorded as the last factor; above, nothing
-//    can divide any more.
-// 7. The table is built in well under a millisecond, so that a process that
-//    needs it barely notices. The primes come from a bit sieve of the odd
-//    numbers (62.5 KB on the stack). The powers are computed 16 primes at a
-//    time in vector registers, each row only when a number first needs it:
-//    c_1 = 2^28 reduced mod p, c_{i+1} = c_i c_1 reduced mod p, where
-//    reducing an integer x with |x| < 2^39 is x - q p as in 4; q is within
-//    1/2 + |x| 2^-51.9 / p of x / p, so the integer result has magnitude at
-//    most p / 2 + 2^-12, that is at most (p + 1) / 2. On Linux the table
-//    fills two huge pages, so that its first touch costs two page faults
-//    instead of a thousand.
+//    can divide any more. Below 2^32 the scan of a block stops at the last
+//    prime p with p^2 <= n, so that the next one makes this check.
+// 7. The table is built a block of 512 primes at a time, when a number first
+//    reaches the block, so that a process pays only for what its numbers
+//    read. The primes are unpacked from the committed gaps (primes.h). The
+//    powers are computed 16 primes at a time in vector registers, each row
+//    only when a number first needs it: c_1 = 2^28 reduced mod p, c_{i+1} =
+//    c_i c_1 reduced mod p, where reducing an integer x with |x| < 2^39 is x
+//    - q p as in 4; q is within 1/2 + |x| 2^-51.9 / p of x / p, so the
+//    integer result has magnitude at most p / 2 + 2^-12, that is at most
+//    (p + 1) / 2. The first block is static; the others are allocated when
+//    a number first reaches them, in two huge pages on Linux, so that their
+//    first touch costs two page faults instead of hundreds.
 // 8. The generator only needs to know whether n is 999983-smooth, and stops
 //    as soon as it cannot be (see SmoothBound).
 // Divisions themselves are rare (a few dozen per number) and stay plain, on
@@ -56,6 +59,7 @@
 #include "trial_division.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -77,62 +81,82 @@
 namespace primesplit {
 namespace {
 
-constexpr int max_limbs = 11;       // 32-bit limbs: 10^100 < 999983^17 < 2^352
-constexpr int max_scan_limbs = 12;  // 28-bit limbs: 10^100 < 2^336
 constexpr int scan_bits = 28;
+constexpr int max_scan_limbs = 12;  // 10^100 < 2^336
 // Limbs per chunk (see 5), and the power rows that chunks of that size read.
 constexpr int chunk_limbs = 6;
 constexpr int power_rows = max_scan_limbs <= chunk_limbs ? max_scan_limbs - 1 : chunk_limbs;
 constexpr int block_size = 512;  // primes between two checks of n < p^2
 constexpr int group_size = 16;
-// A group that starts near the end reads past it; its extra results are
-// ignored. Rounded up to whole groups so that the table build needs no tail.
-constexpr int padded_count = (prime_count + 2 * group_size - 1) / group_size * group_size;
+static_assert(block_size % group_size == 0, "a group never straddles two blocks");
+// The table is unpacked and its rows built a block at a time, as far as
+// numbers reach (see 7). The last block is padded with copies of the last
+// prime: its last group reads past the last prime, and its extra results
+// are ignored.
+constexpr int block_count = (prime_count + block_size - 1) / block_size;
+
+// The table, column by column, ordered by how soon a number needs it: every
+// number reads the primes and the reciprocals, a short one the first rows
+// only, one below 2^51 none. power[i - 1][k] is congruent to 2^(28 i) mod
+// prime[k], for i = 1 to chunk_limbs (limb 0 has weight 1). Long columns,
+// so that a scan reads each as one stream, which the processor prefetches.
+template <std::size_t count>
+struct Columns {
+  std::int32_t prime[count];
+  double reciprocal[count];
+  float power[power_rows][count];
+};
+
+// The first block is static: it is all that small numbers (below 3671^2)
+// read, and needs no allocation. The others are on the heap, allocated
+// when a number first reaches them, through the checked allocation: mapped
+// with the program, as a static array, they would make a tight
+// address-space limit fail in the C library's start-up, before main can
+// report the allocation error.
+using HeapColumns = Columns<std::size_t{block_count - 1} * block_size>;
+alignas(64) Columns<block_size> first_block;
+HeapColumns* heap_columns = nullptr;
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr std::size_t huge_page = std::size_t{2} << 20;
-constexpr std::size_t table_alignment = huge_page;
+constexpr std::size_t heap_alignment = huge_page;
 #else
-constexpr std::size_t table_alignment = 64;  // a cache line
+constexpr std::size_t heap_alignment = 64;  // a cache line
 #endif
 
-// Ordered by how soon a number needs it: a short number reads the primes,
-// the reciprocals and the first rows only.
-struct DivisorTable {
-  std::int32_t prime[padded_count];
-  double reciprocal[padded_count];
-  // power[i - 1][k] is congruent to 2^(28 i) mod prime[k], for i = 1 to
-  // chunk_limbs (limb 0 has weight 1). Limb-major, so that a short number
-  // reads few rows.
-  float power[power_rows][padded_count];
-};
+// On Linux the heap columns fill whole huge pages, so that their first
+// touch costs two page faults instead of hundreds.
+constexpr std::size_t heap_bytes =
+    (sizeof(HeapColumns) + heap_alignment - 1) / heap_alignment * heap_alignment;
 
-// On Linux the table fills whole huge pages: a tail in pages of 4 KB would
-// cost a page fault per 4 KB on its first touch, and a TLB miss on many
-// later ones.
+// Never freed: the process's exit returns it, and freeing it would unmap it
+// first, for nothing. The huge pages are offered before the first touch.
+void allocate_heap_columns() {
+  int* memory = allocate_ints((heap_bytes + heap_alignment) / sizeof(int)).release();
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  heap_columns = reinterpret_cast<HeapColumns*>((start + heap_alignment - 1) / heap_alignment *
+                                                heap_alignment);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-constexpr std::size_t table_bytes = (sizeof(DivisorTable) + huge_page - 1) / huge_page * huge_page;
-#else
-constexpr std::size_t table_bytes = sizeof(DivisorTable);
+  madvise(heap_columns, heap_bytes, MADV_HUGEPAGE);
 #endif
+}
 
-// One byte more than needed, as an array cannot be empty; it is never
-// touched, so it costs nothing.
-struct PaddedTable : DivisorTable {
-  unsigned char padding[table_bytes - sizeof(DivisorTable) + 1];
+// One block's piece of each column.
+struct Block {
+  std::int32_t* prime;
+  double* reciprocal;
+  float* power[power_rows];
 };
 
-// On the heap, allocated when a number first needs it, through the checked
-// allocation: mapped with the program, as a static array, it would make a
-// tight address-space limit fail in the C library's start-up, before main
-// can report the allocation error.
-PaddedTable* table = nullptr;
+template <class Table>
+Block block_of(Table& table, int offset) {
+  Block block{table.prime + offset, table.reciprocal + offset, {}};
+  for (int i = 0; i < power_rows; ++i) block.power[i] = table.power[i] + offset;
+  return block;
+}
 
-void allocate_table() {
-  static HeapInts memory = allocate_ints((sizeof(PaddedTable) + table_alignment) / sizeof(int));
-  const auto start = reinterpret_cast<std::uintptr_t>(memory.get());
-  table = reinterpret_cast<PaddedTable*>((start + table_alignment - 1) / table_alignment *
-                                         table_alignment);
+Block block_at(int block) {
+  return block == 0 ? block_of(first_block, 0) : block_of(*heap_columns, (block - 1) * block_size);
 }
 
 // Vectors of doubles, two lanes (SSE2, NEON, WebAssembly SIMD) or four
@@ -203,68 +227,93 @@ template <class Vector>
 // congruent to x, of magnitude at most (p + 1) / 2, and zero exactly when
 // p | x.
 template <class Vector>
-[[gnu::always_inline]] inline void reduce_balanced(Vector& x, int k) {
+[[gnu::always_inline]] inline void reduce_balanced(Vector& x, const Block& block, int k) {
   const Vector round_constant = Vector{} + 6755399441055744.0;  // 1.5 * 2^52
   Vector reciprocal;
   Vector prime;
-  load_lanes(table->reciprocal + k, reciprocal);
-  load_lanes(table->prime + k, prime);
+  load_lanes(block.reciprocal + k, reciprocal);
+  load_lanes(block.prime + k, prime);
   const Vector quotient = (x * reciprocal + round_constant) - round_constant;
   x -= quotient * prime;
 }
 
-// 1/p for every prime, which the reductions need first.
+// 1/p for the primes of one block, which the reductions need first.
 template <class Vector>
-[[gnu::always_inline]] inline void fill_reciprocals() {
+[[gnu::always_inline]] inline void fill_reciprocals(const Block& block) {
   constexpr int lanes = lanes_of<Vector>;
-  for (int k = 0; k < padded_count; k += lanes) {
+  for (int k = 0; k < block_size; k += lanes) {
     Vector prime;
-    load_lanes(table->prime + k, prime);
+    load_lanes(block.prime + k, prime);
     const Vector reciprocal = 1.0 / prime;
-    for (int t = 0; t < lanes; ++t) table->reciprocal[k + t] = reciprocal[t];
+    for (int t = 0; t < lanes; ++t) block.reciprocal[k + t] = reciprocal[t];
   }
 }
 
 // Power rows first_row to last_row - 1 (row i holds the powers of limb
-// i + 1), from the rows before them, for every prime. A group's vectors
-// are independent, so their chains of reductions overlap.
+// i + 1) of one block, from the rows before them. A group's vectors are
+// independent, so their chains of reductions overlap.
 template <class Vector>
-[[gnu::always_inline]] inline void fill_rows(int first_row, int last_row) {
+[[gnu::always_inline]] inline void fill_rows(const Block& block, int first_row, int last_row) {
   constexpr int lanes = lanes_of<Vector>;
   constexpr int vectors = group_size / lanes;
-  for (int group = 0; group < padded_count; group += group_size) {
+  for (int group = 0; group < block_size; group += group_size) {
     Vector base[static_cast<std::size_t>(vectors)];
     Vector power[static_cast<std::size_t>(vectors)];
     for (int v = 0; v < vectors; ++v) {
       const int k = group + v * lanes;
       if (first_row == 0) {
         base[v] = Vector{} + double{1 << scan_bits};
-        reduce_balanced(base[v], k);
+        reduce_balanced(base[v], block, k);
         power[v] = base[v];
-        store_lanes(base[v], table->power[0] + k);
+        store_lanes(base[v], block.power[0] + k);
       } else {
-        load_lanes(table->power[0] + k, base[v]);
-        load_lanes(table->power[first_row - 1] + k, power[v]);
+        load_lanes(block.power[0] + k, base[v]);
+        load_lanes(block.power[first_row - 1] + k, power[v]);
       }
     }
     for (int i = std::max(first_row, 1); i < last_row; ++i) {
       for (int v = 0; v < vectors; ++v) {
         power[v] *= base[v];
-        reduce_balanced(power[v], group + v * lanes);
-        store_lanes(power[v], table->power[i] + group + v * lanes);
+        reduce_balanced(power[v], block, group + v * lanes);
+        store_lanes(power[v], block.power[i] + group + v * lanes);
       }
     }
   }
 }
 
-// Whether any lane is zero.
-template <class Vector>
-[[gnu::always_inline]] inline bool any_zero(const Vector& values) {
-  const auto zero = values == 0;
+// Whether any lane of the product of the values is zero. The values are
+// integers of magnitude below 2^20, so a product of non-zero ones is at
+// least 1 and finite; multiplied as a tree, so that the products of one
+// level do not wait for each other.
+template <class Vector, std::size_t count>
+[[gnu::always_inline]] inline bool any_zero(const Vector (&values)[count]) {
+  Vector product[count];
+  for (std::size_t v = 0; v < count; ++v) product[v] = values[v];
+  for (std::size_t width = count; width > 1; width /= 2)
+    for (std::size_t v = 0; v < width / 2; ++v) product[v] = product[2 * v] * product[2 * v + 1];
+  const auto zero = product[0] == 0;
   bool any = false;
   for (int t = 0; t < lanes_of<Vector>; ++t) any |= zero[t] != 0;
   return any;
 }
+
+// Bit t set for every lane t of the group whose value is zero. In
+// registers: indexing the vectors lane by lane would keep them in memory.
+template <class Vector, std::size_t count>
+[[gnu::always_inline]] inline unsigned zero_lanes(const Vector (&values)[count]) {
+  unsigned bits = 0;
+  for (std::size_t v = 0; v < count; ++v) {
+    const auto zero = values[v] == 0;
+    for (int t = 0; t < lanes_of<Vector>; ++t)
+      bits |= static_cast<unsigned>(zero[t] != 0) << (static_cast<int>(v) * lanes_of<Vector> + t);
+  }
+  return bits;
+}
+
+// The lanes of a group from lane `first` on, and those below lane `end`.
+static_assert(group_size <= 32, "a lane mask fits an unsigned");
+constexpr unsigned lanes_from(int first) { return first <= 0 ? ~0u : ~0u << first; }
+constexpr unsigned lanes_below(int end) { return end >= group_size ? ~0u : (1u << end) - 1; }
 
 // n regrouped into 28-bit limbs, as doubles for the scan.
 struct ScanLimbs {
@@ -272,74 +321,86 @@ struct ScanLimbs {
   int size;
 };
 
-// The first k in [begin, end) whose prime divides n, where n has exactly
+// The first k in [begin, end) of the block whose prime divides n, where n has exactly
 // `limbs` scan limbs, or end. A group of primes at a time, their sums kept
-// in registers across all the limbs. A number of more than chunk_limbs
-// limbs is taken as two chunks, n = H 2^(28 chunk_limbs) + L: each power
-// row is loaded once and serves both chunk sums, and then n is congruent
-// to (H mod p) (2^(28 chunk_limbs) mod p) + L (Horner's rule on chunks).
+// in registers across all the limbs; each limb is broadcast into a vector
+// once per call. A number of more than chunk_limbs limbs is taken as two
+// chunks, n = H 2^(28 chunk_limbs) + L: each power row is loaded once and
+// serves both chunk sums, and then n is congruent to (H mod p)
+// (2^(28 chunk_limbs) mod p) + L (Horner's rule on chunks).
 template <class Vector, int limbs>
-[[gnu::always_inline]] inline int find_divisor(const ScanLimbs& n, int begin, int end) {
+[[gnu::always_inline]] inline int find_divisor(const ScanLimbs& n, const Block& block, int begin,
+                                               int end) {
   constexpr int lanes = lanes_of<Vector>;
   constexpr int vectors = group_size / lanes;
   constexpr auto vector_count = static_cast<std::size_t>(vectors);
   constexpr bool two_chunks = limbs > chunk_limbs;
   static_assert(limbs <= 2 * chunk_limbs, "at most two chunks");
   constexpr int low_limbs = two_chunks ? chunk_limbs : limbs;
-  for (int group = begin; group < end; group += group_size) {
+  Vector limb[static_cast<std::size_t>(limbs)];
+#pragma GCC unroll 12
+  for (int i = 0; i < limbs; ++i) limb[i] = Vector{} + n.limb[i];
+  // Whole groups of the block, so that no read leaves it: the next block
+  // may not be built yet. The lanes before begin, tried already, and those
+  // from end on are left out of the hits.
+  for (int group = begin / group_size * group_size; group < end; group += group_size) {
     Vector low[vector_count], high[vector_count];
+#pragma GCC unroll 8
     for (int v = 0; v < vectors; ++v) {
-      low[v] = Vector{} + n.limb[0];
-      if constexpr (two_chunks) high[v] = Vector{} + n.limb[chunk_limbs];
+      low[v] = limb[0];
+      if constexpr (two_chunks) high[v] = limb[chunk_limbs];
     }
+#pragma GCC unroll 6
     for (int i = 1; i < low_limbs; ++i) {
-      const float* power = table->power[i - 1] + group;
+      const float* power = block.power[i - 1] + group;
+#pragma GCC unroll 8
       for (int v = 0; v < vectors; ++v) {
         Vector row;
         load_lanes(power + v * lanes, row);
-        low[v] += n.limb[i] * row;
-        if (two_chunks && chunk_limbs + i < limbs) high[v] += n.limb[chunk_limbs + i] * row;
+        low[v] += limb[i] * row;
+        if constexpr (two_chunks)
+          if (chunk_limbs + i < limbs) high[v] += limb[chunk_limbs + i] * row;
       }
     }
     if constexpr (two_chunks) {
-      const float* power = table->power[chunk_limbs - 1] + group;
+      const float* power = block.power[chunk_limbs - 1] + group;
+#pragma GCC unroll 8
       for (int v = 0; v < vectors; ++v) {
         Vector row;
         load_lanes(power + v * lanes, row);
-        reduce_balanced(high[v], group + v * lanes);
+        reduce_balanced(high[v], block, group + v * lanes);
         low[v] += high[v] * row;
       }
     }
-    Vector product = Vector{} + 1.0;
-    for (int v = 0; v < vectors; ++v) {
-      reduce_balanced(low[v], group + v * lanes);
-      product *= low[v];
-    }
-    if (!any_zero(product)) continue;
-    const int last = std::min(group_size, end - group);
-    for (int t = 0; t < last; ++t)
-      if (low[t / lanes][t % lanes] == 0) return group + t;
+#pragma GCC unroll 8
+    for (int v = 0; v < vectors; ++v) reduce_balanced(low[v], block, group + v * lanes);
+    if (!any_zero(low)) continue;
+    const unsigned lanes_wanted = lanes_from(begin - group) & lanes_below(end - group);
+    const unsigned hits = zero_lanes(low) & lanes_wanted;
+    if (hits != 0) return group + std::countr_zero(hits);
   }
   return end;
 }
 
-using FindDivisor = int (*)(const ScanLimbs&, int, int);
+using FindDivisor = int (*)(const ScanLimbs&, const Block&, int, int);
 
 // Index 0 is unused: a number has at least one limb.
 struct Kernels {
   FindDivisor find[max_scan_limbs + 1];
-  void (*fill_reciprocals)();
-  void (*fill_rows)(int, int);
+  void (*fill_reciprocals)(const Block&);
+  void (*fill_rows)(const Block&, int, int);
 };
 
 template <int limbs>
-int find_divisor_portable(const ScanLimbs& n, int begin, int end) {
-  return find_divisor<Doubles2, limbs>(n, begin, end);
+int find_divisor_portable(const ScanLimbs& n, const Block& block, int begin, int end) {
+  return find_divisor<Doubles2, limbs>(n, block, begin, end);
 }
 
-void fill_reciprocals_portable() { fill_reciprocals<Doubles2>(); }
+void fill_reciprocals_portable(const Block& block) { fill_reciprocals<Doubles2>(block); }
 
-void fill_rows_portable(int first_row, int last_row) { fill_rows<Doubles2>(first_row, last_row); }
+void fill_rows_portable(const Block& block, int first_row, int last_row) {
+  fill_rows<Doubles2>(block, first_row, last_row);
+}
 
 template <int... limbs>
 constexpr Kernels portable_kernels(std::integer_sequence<int, limbs...>) {
@@ -357,14 +418,17 @@ constexpr std::make_integer_sequence<int, max_scan_limbs> limb_counts;
 #define PRIMESPLIT_AVX2 gnu::target("avx2,fma")
 
 template <int limbs>
-[[PRIMESPLIT_AVX2]] int find_divisor_avx2(const ScanLimbs& n, int begin, int end) {
-  return find_divisor<Doubles4, limbs>(n, begin, end);
+[[PRIMESPLIT_AVX2]] int find_divisor_avx2(const ScanLimbs& n, const Block& block, int begin,
+                                          int end) {
+  return find_divisor<Doubles4, limbs>(n, block, begin, end);
 }
 
-[[PRIMESPLIT_AVX2]] void fill_reciprocals_avx2() { fill_reciprocals<Doubles4>(); }
+[[PRIMESPLIT_AVX2]] void fill_reciprocals_avx2(const Block& block) {
+  fill_reciprocals<Doubles4>(block);
+}
 
-[[PRIMESPLIT_AVX2]] void fill_rows_avx2(int first_row, int last_row) {
-  fill_rows<Doubles4>(first_row, last_row);
+[[PRIMESPLIT_AVX2]] void fill_rows_avx2(const Block& block, int first_row, int last_row) {
+  fill_rows<Doubles4>(block, first_row, last_row);
 }
 
 template <int... limbs>
@@ -402,39 +466,44 @@ const Kernels& kernels() { return chosen_kernels; }
 
 #pragma GCC diagnostic pop
 
-// Offers the table's whole huge pages to the kernel before the first touch.
-void advise_huge_pages() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const auto first = reinterpret_cast<std::uintptr_t>(table);
-  const std::uintptr_t last = (first + sizeof *table) / huge_page * huge_page;
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
+// The blocks whose primes and reciprocals are in place: always a prefix,
+// since every scan starts at the first prime.
+int blocks_unpacked = 0;
+// How many power rows each block has; a number of L scan limbs needs L - 1.
+unsigned char rows_built[block_count] = {};
+
+void unpack_block(int block) {
+  if (block == 1) allocate_heap_columns();
+  const Block target = block_at(block);
+  const int begin = block * block_size;
+  const int end = std::min(begin + block_size, prime_count);
+  const std::int32_t previous = block == 0 ? 0 : block_at(block - 1).prime[block_size - 1];
+  unpack_primes(begin, end, previous, target.prime);
+  std::fill(target.prime + (end - begin), target.prime + block_size, largest_prime);
+  kernels().fill_reciprocals(target);
 }
 
-// How many power rows are built; a number of L scan limbs needs L - 1.
-int rows_built = 0;
-
-void build_table() {
-  allocate_table();
-  advise_huge_pages();
-  const int filled = fill_primes_compact(table->prime);
-  for (int k = filled; k < padded_count; ++k) table->prime[k] = table->prime[filled - 1];
-  kernels().fill_reciprocals();
+// Everything a number of `limbs` scan limbs reads in the block, built on
+// first need: a run of short numbers never pays for the blocks they do not
+// reach or for the rows of long numbers.
+Block prepare_block(int block, int limbs) {
+  while (blocks_unpacked <= block) unpack_block(blocks_unpacked++);
+  const Block prepared = block_at(block);
+  const int needed = std::min(limbs - 1, power_rows);
+  if (needed > rows_built[block]) {
+    kernels().fill_rows(prepared, rows_built[block], needed);
+    rows_built[block] = static_cast<unsigned char>(needed);
+  }
+  return prepared;
 }
 
-void ensure_table() {
-  static const bool built = (build_table(), true);
-  (void)built;
-}
-
-// The rows that a number of `limbs` scan limbs reads, built on first need:
-// a run of short numbers never pays for the rows of long ones.
-void ensure_rows(int limbs) {
-  const int rows = std::min(limbs - 1, power_rows);
-  if (rows <= rows_built) return;
-  kernels().fill_rows(rows_built, rows);
-  rows_built = rows;
-}
+// The least j with 999983^j >= 10^100: every number of the buffer is at most
+// 999983^j for some j up to it (see SmoothBound). Checked below.
+constexpr int max_smooth_exponent = 17;
+// 32-bit limbs for the numbers and for 999983^max_smooth_exponent
+// (< 2^352). The constant expressions below fail to compile if that does
+// not fit.
+constexpr int max_limbs = 11;
 
 // A non-negative integer in 32-bit limbs; size >= 1, and the top limb is
 // non-zero unless the value is 0.
@@ -443,11 +512,11 @@ struct Limbs {
   int size;
 };
 
-void trim(Limbs& n) {
+constexpr void trim(Limbs& n) {
   while (n.size > 1 && n.limb[n.size - 1] == 0) --n.size;
 }
 
-void multiply_add(Limbs& n, std::uint32_t factor, std::uint32_t addend) {
+constexpr void multiply_add(Limbs& n, std::uint32_t factor, std::uint32_t addend) {
   std::uint64_t carry = addend;
   for (int i = 0; i < n.size; ++i) {
     carry += std::uint64_t{n.limb[i]} * factor;
@@ -471,7 +540,7 @@ void multiply_add(Limbs& n, std::uint32_t factor, std::uint32_t addend) {
 }
 
 // -1, 0 or 1 as a is below, equal to or above b.
-int compare(const Limbs& a, const Limbs& b) {
+constexpr int compare(const Limbs& a, const Limbs& b) {
   if (a.size != b.size) return a.size < b.size ? -1 : 1;
   for (int i = a.size - 1; i >= 0; --i)
     if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
@@ -511,10 +580,35 @@ void to_digits(Limbs n, int* digits, int cells) {
   digit_count = std::max(length, 1);
 }
 
+constexpr Limbs power_of(std::uint32_t base, int exponent) {
+  Limbs power{{1}, 1};
+  for (int i = 0; i < exponent; ++i) multiply_add(power, base, 0);
+  return power;
+}
+
+static_assert(compare(power_of(largest_prime, max_smooth_exponent - 1),
+                      power_of(10, digit_capacity)) < 0);
+static_assert(compare(power_of(largest_prime, max_smooth_exponent), power_of(10, digit_capacity)) >=
+              0);
+
 bool below_square(const Limbs& n, std::uint64_t p) {
   if (n.size > 2) return false;
   const std::uint64_t high = n.size == 2 ? std::uint64_t{n.limb[1]} << 32 : 0;
   return (high | n.limb[0]) < p * p;
+}
+
+// Where the scan of a block can stop: after the last prime p with p^2 <= n,
+// for n below 2^32, since the next prime then finds n below its square
+// (see 6); the end of the block for larger n, which rarely stop within one.
+int scan_end(const Block& block, const Limbs& n, int end) {
+  if (n.size > 1) return end;
+  auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n.limb[0])));
+  while (root * root > n.limb[0]) --root;
+  while ((root + 1) * (root + 1) <= n.limb[0]) ++root;
+  return static_cast<int>(
+      std::upper_bound(block.prime, block.prime + end,
+                       static_cast<std::int32_t>(std::min<std::uint64_t>(root, largest_prime))) -
+      block.prime);
 }
 
 // Below 2^51, n itself is the sum S of 3 and 4, and needs no rows at all.
@@ -534,11 +628,6 @@ ScanLimbs to_scan_limbs(const Limbs& n) {
   return scan;
 }
 
-int first_divisor(const ScanLimbs& n, int begin, int end) {
-  ensure_rows(n.size);
-  return kernels().find[n.size](n, begin, end);
-}
-
 // Divides p out of n, which it is known to divide, as often as it divides;
 // returns how often.
 int divide_out(Limbs& n, std::uint32_t p) {
@@ -551,35 +640,40 @@ int divide_out(Limbs& n, std::uint32_t p) {
   return exponent;
 }
 
-// The generator's early abort. Once every prime below p has been divided
-// out, every prime factor of n is at least p. If n is 999983-smooth it is a
-// product of some number m of primes in [p, 999983], so p^m <= n <=
-// 999983^m. Let j be the least exponent with n <= 999983^j; then m >= j,
-// and p^j <= p^m <= n. So p^j > n proves that n has a prime factor above
-// 999983, and the candidate can be rejected. (This is the bound
-// n > 999983^floor(log n / log p): j exceeds that floor exactly when
-// p^j > n.) Both comparisons are exact, on integers in 32-bit limbs; a
-// floating-point estimate of the logarithms only decides when the exact
-// test is worth its cost, so its rounding can delay an abort but never
-// cause a wrong one.
+// The generator's early abort, for n once every prime below p has been
+// divided out:
+// 1. Every prime factor of n is at least p.
+// 2. If n is 999983-smooth, it is a product of some number m of primes in
+//    [p, 999983] (by 1), so p^m <= n <= 999983^m.
+// 3. Let j be the least exponent with n <= 999983^j. By 2, 999983^m >= n,
+//    so m >= j.
+// 4. By 2 and 3, p^j <= p^m <= n.
+// 5. So p^j > n proves that n has a prime factor above 999983, and the
+//    candidate can be rejected. (This is the bound n > 999983^floor(log n /
+//    log p): j exceeds that floor exactly when p^j > n.)
+// 6. Both comparisons are exact, on integers in 32-bit limbs; a
+//    floating-point estimate of the logarithms only decides when the exact
+//    test of 5 is worth its cost, so its rounding can delay an abort but
+//    never cause a wrong one.
 struct SmoothBound {
-  Limbs power[18];  // 999983^j for j = 0 to 17; 10^100 < 999983^17
-  int exponent;     // the least j with n <= 999983^j, for the current n
+  int exponent;  // j of 3, for the current n
   // Primes below it have p^j < n for sure (an estimate of n^(1/j), made a
   // little smaller); recomputed whenever n has changed.
   double threshold;
   bool stale;
+  bool hopeless;  // 5 has shown that n is not 999983-smooth
 };
 
-void start_bound(SmoothBound& bound) {
-  bound.power[0] = Limbs{{1}, 1};
-  for (int j = 1; j < 18; ++j) {
-    bound.power[j] = bound.power[j - 1];
-    multiply_add(bound.power[j], largest_prime, 0);
-  }
-  bound.exponent = 17;
-  bound.stale = true;
-}
+// 999983^j for j = 0 to max_smooth_exponent, the bounds of 3.
+constexpr auto largest_prime_powers = [] {
+  std::array<Limbs, max_smooth_exponent + 1> powers{};
+  for (int j = 0; j <= max_smooth_exponent; ++j)
+    powers[static_cast<std::size_t>(j)] = power_of(largest_prime, j);
+  return powers;
+}();
+
+// Every n below 10^100 is at most 999983^max_smooth_exponent.
+constexpr SmoothBound start_bound() { return {max_smooth_exponent, 0, true, false}; }
 
 // log2 of n to within far less than 2^-20: its top 96 bits and their place.
 double estimated_log2(const Limbs& n) {
@@ -591,26 +685,28 @@ double estimated_log2(const Limbs& n) {
 // Keeps bound.exponent least as n shrinks, then tells whether p^j > n.
 bool exceeds_smooth_bound(SmoothBound& bound, const Limbs& n, std::uint32_t p) {
   if (bound.stale) {
-    while (bound.exponent > 0 && compare(n, bound.power[bound.exponent - 1]) <= 0) --bound.exponent;
+    while (bound.exponent > 0 &&
+           compare(n, largest_prime_powers[static_cast<std::size_t>(bound.exponent - 1)]) <= 0)
+      --bound.exponent;
     bound.threshold = bound.exponent == 0
                           ? 0
                           : std::exp2(estimated_log2(n) / bound.exponent) * (1 - 1.0 / (1 << 20));
     bound.stale = false;
   }
   if (static_cast<double>(p) < bound.threshold) return false;
-  Limbs power{{1}, 1};
-  for (int i = 0; i < bound.exponent; ++i) multiply_add(power, p, 0);
-  return compare(power, n) > 0;
+  return compare(power_of(p, bound.exponent), n) > 0;
 }
 
 // Divides every table prime out of n as the plain loop would, recording
 // each; returns how many. With a bound, stops as soon as the bound shows
-// that n is not 999983-smooth, and sets *hopeless.
-int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound, bool* hopeless) {
+// that n is not 999983-smooth, and marks it hopeless.
+int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
   ScanLimbs scan = to_scan_limbs(n);
   int found = 0;
   for (int k = 0; k < prime_count;) {
-    const auto p = static_cast<std::uint32_t>(table->prime[k]);
+    const int block_start = k / block_size * block_size;
+    const Block block = prepare_block(k / block_size, scan.size);
+    const auto p = static_cast<std::uint32_t>(block.prime[k - block_start]);
     if (below_square(n, p)) {
       if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < divisor_bound) {
         factors[found++] = {static_cast<int>(n.limb[0]), 1};
@@ -619,14 +715,15 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound, bool* hop
       break;
     }
     if (bound != nullptr && exceeds_smooth_bound(*bound, n, p)) {
-      *hopeless = true;
+      bound->hopeless = true;
       break;
     }
-    const int end = std::min(k + block_size, prime_count);
-    k = first_divisor(scan, k, end);
-    if (k == end) continue;
-    factors[found++] = {table->prime[k],
-                        divide_out(n, static_cast<std::uint32_t>(table->prime[k]))};
+    const int end = scan_end(block, n, std::min(block_size, prime_count - block_start));
+    const int hit = kernels().find[scan.size](scan, block, k - block_start, end);
+    k = block_start + hit;
+    if (hit == end) continue;
+    factors[found++] = {block.prime[hit],
+                        divide_out(n, static_cast<std::uint32_t>(block.prime[hit]))};
     scan = to_scan_limbs(n);
     if (bound != nullptr) bound->stale = true;
     ++k;
@@ -637,9 +734,8 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound, bool* hop
 }  // namespace
 
 int trial_divide(int* digits, Factor* factors) {
-  ensure_table();
   Limbs n = from_digits(digits);
-  const int found = divide_table_primes(n, factors, nullptr, nullptr);
+  const int found = divide_table_primes(n, factors, nullptr);
   // Nothing divided: the plain loop never touches the typed digits.
   if (found > 0) to_digits(n, digits, digit_count);
   return found;
@@ -647,16 +743,15 @@ int trial_divide(int* digits, Factor* factors) {
 
 void use_portable_path() { chosen_kernels = portable_kernels(limb_counts); }
 
+void use_fastest_path() { chosen_kernels = choose_kernels(); }
+
 bool is_smooth(const int* digits) {
-  ensure_table();
   Limbs n = from_digits(digits);
-  SmoothBound bound;
-  start_bound(bound);
+  SmoothBound bound = start_bound();
   Factor factors[max_factors];
-  bool hopeless = false;
-  divide_table_primes(n, factors, &bound, &hopeless);
+  divide_table_primes(n, factors, &bound);
   // What is left is 1 or has only prime factors above 999983.
-  return !hopeless && n.size == 1 && n.limb[0] <= 1;
+  return !bound.hopeless && n.size == 1 && n.limb[0] <= 1;
 }
 
 }  // namespace primesplit

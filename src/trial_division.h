@@ -29,4 +29,7 @@ bool is_smooth(const int* digits);
 // so that the tests can compare it too. Both paths build the same table.
 void use_portable_path();
 
+// From now on takes the fastest path the processor has, as at start.
+void use_fastest_path();
+
 }  // namespace primesplit

@@ -32,6 +32,25 @@ int plain_test(const char* text) {
   return test_max(digits);
 }
 
+std::string times(const std::string& number, std::uint32_t factor) {
+  std::string product;
+  std::uint64_t carry = 0;
+  for (auto digit = number.rbegin(); digit != number.rend(); ++digit) {
+    carry += static_cast<std::uint64_t>(*digit - '0') * factor;
+    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
+    carry /= 10;
+  }
+  for (; carry > 0; carry /= 10)
+    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
+  return product;
+}
+
+std::string power(std::uint32_t base, int exponent) {
+  std::string result = "1";
+  for (int i = 0; i < exponent; ++i) result = times(result, base);
+  return result;
+}
+
 bool is_prime(long long n) {
   if (n < 2) return false;
   for (long long d = 2; d * d <= n; ++d)

@@ -5,6 +5,7 @@
 // calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "trial_division.h"
@@ -13,6 +14,11 @@ int plain_trial_divide(int* digits, primesplit::Factor* factors);
 
 // The smoothness test on top of plain_trial_divide.
 int plain_test(const char* text);
+
+// Decimal arithmetic on digit strings, for numbers the tests build: number
+// times a small factor, and base^exponent.
+std::string times(const std::string& number, std::uint32_t factor);
+std::string power(std::uint32_t base, int exponent);
 
 // Whether n is a prime, by trial division up to its square root.
 bool is_prime(long long n);

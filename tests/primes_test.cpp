@@ -34,15 +34,21 @@ TEST(PrimeTable, HoldsEveryPrimeBelowAMillionInOrder) {
   EXPECT_EQ(primes[count], -1);
 }
 
-// The compact sieve makes the same table; the entries after it stay as they
-// were.
-TEST(PrimeTable, CompactSieveMakesTheSameTable) {
+// The committed gaps make the same table, unpacked whole or piece by piece
+// in order, as the trial division unpacks it; entries outside the range
+// asked for stay as they were.
+TEST(PrimeTable, CommittedGapsUnpackToTheSieveTable) {
   std::fill(sieve, sieve + sieve_size, 1);
   const int count = fill_primes(sieve, primes);
-  std::vector<std::int32_t> compact(prime_capacity, -1);
-  ASSERT_EQ(fill_primes_compact(compact.data()), count);
-  EXPECT_TRUE(std::equal(primes, primes + count, compact.begin()));
-  EXPECT_EQ(compact[static_cast<std::size_t>(count)], -1);
+  for (const int piece : {prime_count, 512, 7, 1}) {
+    std::vector<std::int32_t> table(prime_capacity, -1);
+    std::int32_t* unpacked = table.data();
+    for (int begin = 0; begin < count; begin += piece)
+      unpack_primes(begin, std::min(begin + piece, count), begin == 0 ? 0 : unpacked[begin - 1],
+                    unpacked + begin);
+    EXPECT_TRUE(std::equal(primes, primes + count, unpacked)) << "pieces of " << piece;
+    EXPECT_EQ(unpacked[static_cast<std::size_t>(count)], -1);
+  }
 }
 
 }  // namespace

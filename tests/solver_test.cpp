@@ -23,6 +23,24 @@ struct ReportCase {
   std::string line;
 };
 
+// Every factor slot filled with the widest ints, and a 100-digit tail.
+std::vector<Factor> longest_factors() {
+  std::vector<Factor> factors(max_factors, Factor{-2147483647 - 1, 2147483647});
+  factors.back() = {2147483647, -2147483647 - 1};
+  return factors;
+}
+
+const std::string& longest_tail() {
+  static const std::string tail(digit_capacity, '9');
+  return tail;
+}
+
+std::string longest_line() {
+  std::string line;
+  for (int i = 0; i + 1 < max_factors; ++i) line += "-2147483648^2147483647 x ";
+  return line + "2147483647^-2147483648 x 1 x " + longest_tail();
+}
+
 class PrintReport : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(PrintReport, HeaderAndFactorLine) {
@@ -37,13 +55,14 @@ TEST_P(PrintReport, HeaderAndFactorLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PrintReport,
-    testing::Values(ReportCase{"One", {}, nullptr, "1"},
-                    ReportCase{"ExponentsShownFromTwo",
-                               {{2, 3}, {7, 1}, {999983, 2}},
-                               nullptr,
-                               "2^3 x 7 x 999983^2"},
-                    ReportCase{"TailAlone", {}, "01", "1 x 01"},
-                    ReportCase{"TailAfterFactors", {{2, 1}}, "1000003", "2 x 1 x 1000003"}),
+    testing::Values(
+        ReportCase{"One", {}, nullptr, "1"},
+        ReportCase{
+            "ExponentsShownFromTwo", {{2, 3}, {7, 1}, {999983, 2}}, nullptr, "2^3 x 7 x 999983^2"},
+        ReportCase{"TailAlone", {}, "01", "1 x 01"},
+        ReportCase{"TailAfterFactors", {{2, 1}}, "1000003", "2 x 1 x 1000003"},
+        // The most a report can hold: nothing may be cut off.
+        ReportCase{"Longest", longest_factors(), longest_tail().c_str(), longest_line()}),
     [](const testing::TestParamInfo<ReportCase>& row) { return std::string(row.param.name); });
 
 void* failing_allocation(std::size_t) { return nullptr; }

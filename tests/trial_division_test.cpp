@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,26 +43,6 @@ void expect_same_as_plain(const std::string& number) {
   EXPECT_EQ(fast.factors, plain.factors) << number;
   EXPECT_EQ(fast.cells, plain.cells) << number;
   EXPECT_EQ(fast.count, plain.count) << number;
-}
-
-// Decimal multiplication of a digit string by a small factor.
-std::string times(const std::string& number, std::uint32_t factor) {
-  std::string product;
-  std::uint64_t carry = 0;
-  for (auto digit = number.rbegin(); digit != number.rend(); ++digit) {
-    carry += static_cast<std::uint64_t>(*digit - '0') * factor;
-    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
-    carry /= 10;
-  }
-  for (; carry > 0; carry /= 10)
-    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
-  return product;
-}
-
-std::string power(std::uint32_t base, int exponent) {
-  std::string result = "1";
-  for (int i = 0; i < exponent; ++i) result = times(result, base);
-  return result;
 }
 
 std::uint32_t random_prime(std::mt19937& random, std::uint32_t low, std::uint32_t high) {
@@ -101,31 +83,21 @@ INSTANTIATE_TEST_SUITE_P(Numbers, TrialDivide,
                                          DivisionCase{"1000006000009", {}, "1000006000009"}));
 
 std::vector<std::string> named_cases() {
-  return std::vector<std::string>{"1",
-                                  "01",
-                                  "0001",
-                                  "2",
-                                  "12",
-                                  "007",
-                                  "1000000",
-                                  "999983",
-                                  "999979",
-                                  "1000003",
-                                  "2000006",
-                                  "999983999983",
-                                  "1000003000009",
-                                  "00000001",
-                                  "4294967296",
-                                  "18446744073709551616",
-                                  "18446744073709551615",
-                                  "9223372036854775807",
-                                  power(2, 332),
-                                  power(999983, 16),
-                                  times(power(1000003, 2), 999983),
-                                  times(times("1", 1000003), 1000033),
-                                  "2251799813685247",   // 2^51 - 1
-                                  "2251799813685248",   // 2^51
-                                  "2251799813685249"};  // 2^51 + 1
+  return std::vector<std::string>{
+      "1", "01", "0001", "2", "12", "007", "1000000", "999983", "999979", "1000003", "2000006",
+      "999983999983", "1000003000009", "00000001", "4294967296", "18446744073709551616",
+      "18446744073709551615", "9223372036854775807", power(2, 332), power(999983, 16),
+      times(power(1000003, 2), 999983), times(times("1", 1000003), 1000033),
+      // A hit at prime 1, then a long number whose scan reads every row to
+      // the end of the first block.
+      times(power(1000003, 15), 3),
+      // Squares at the scan's stop below 2^32 and at the end of the first
+      // block (3671 and 3673 are primes 511 and 512).
+      "9", "25", "49", "13476241", "13476240", "13483583", "13490929", "13490928", "4294967291",
+      "4294967295", "4294967297",
+      "2251799813685247",   // 2^51 - 1
+      "2251799813685248",   // 2^51
+      "2251799813685249"};  // 2^51 + 1
 }
 
 TEST(TrialDivision, NamedCasesMatchPlainLoop) {
@@ -133,7 +105,12 @@ TEST(TrialDivision, NamedCasesMatchPlainLoop) {
 }
 
 // The two-lane path, which processors without AVX2 and other targets take.
+// The fastest path comes back afterwards, so that the tests after this one
+// still run on it.
 TEST(TrialDivision, PortablePathMatchesPlainLoop) {
+  struct FastestPathAfterwards {
+    ~FastestPathAfterwards() { use_fastest_path(); }
+  } restore;
   use_portable_path();
   for (const std::string& number : named_cases()) expect_same_as_plain(number);
   std::mt19937 random(4242);
@@ -249,6 +226,32 @@ TEST(SmoothBound, ShortCofactorsAgreeWithPlainLoop) {
         step(power(999983, 2), 1), step(power(999983, 2), -1), std::string("1000003"),
         std::string("999983"), std::string("2000006"), std::string("1000000")})
     EXPECT_EQ(smooth_with_early_abort(number), plain_test(number.c_str()) == 0) << number;
+}
+
+void* failing_allocation(std::size_t) { return nullptr; }
+
+// Numbers below 3671^2 read only the table's static first block, so that
+// they allocate nothing; the first number that reaches further allocates
+// the rest, and fails with the allocation error when it cannot. In a fresh
+// process, since an earlier test may have allocated the table already.
+TEST(DivisorTable, OnlyNumbersBeyondTheFirstBlockAllocate) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        allocate_memory = failing_allocation;
+        int digits[digit_capacity];
+        Factor factors[max_factors];
+        for (const char* number : {"2", "13476240", "9999991", "000012"}) {
+          parse(number, digits);
+          trial_divide(digits, factors);
+        }
+        std::fputs("small numbers done\n", stderr);
+        parse("1000000007", digits);
+        trial_divide(digits, factors);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(255),
+      "^small numbers done\nERROR: Cannot allocate malloc\\(\\) memory!\n$");
 }
 
 }  // namespace
