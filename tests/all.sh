@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs what the tests need when it is missing, builds
-# and runs every test, and ends with one verdict line "N passed, M failed"
-# (every CTest test counts once, every other check once). Runs every step
-# even after a failure, and exits non-zero if anything failed.
+# and runs every test, and ends with one verdict line "N passed, M failed,
+# K skipped" (every CTest test counts once, every other check once; a test
+# that cannot run here, such as one that needs the sandbox, is skipped with
+# its reason in the log). Runs every step even after a failure, and exits
+# non-zero if anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,23 +12,26 @@ bash tools/install-packages.sh main tests || exit 1
 
 passed=0
 failed=0
+skipped=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 # Runs a step that ends with a count of its tests: CTest's "X% tests
-# passed, F tests failed out of T", or a plain "P passed, F failed". Its
-# tests count one by one. A step that gives no count, or fails while
-# counting no failure, counts as one failure.
+# passed, F tests failed out of T" (T holds the skipped tests, which CTest
+# lists as "(Skipped)"), or a plain "P passed, F failed". Its tests count
+# one by one. A step that gives no count, or fails while counting no
+# failure, counts as one failure.
 counted() {
   echo "==> $*"
   local status=0
   "$@" 2>&1 | tee "$log" || status=$?
-  local ctest plain good bad
+  local ctest plain good bad skips=0
   ctest=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   plain=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
   if [ -n "$ctest" ]; then
     bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$ctest")
-    good=$(($(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$ctest") - bad))
+    skips=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
+    good=$(($(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$ctest") - bad - skips))
   elif [ -n "$plain" ]; then
     good=$(sed -E 's/^([0-9]+) passed.*/\1/' <<<"$plain")
     bad=$(sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$plain")
@@ -37,6 +42,7 @@ counted() {
   fi
   passed=$((passed + good))
   failed=$((failed + bad))
+  skipped=$((skipped + skips))
   if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
     echo "FAILED: $* exited with status $status" >&2
     failed=$((failed + 1))
@@ -115,5 +121,5 @@ if [ "$(uname -s)" = Linux ]; then
   tests windows-x86_64-e2e
 fi
 
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -225,8 +225,13 @@ Headline ending_headline(const Case& named, const Expected& expected, const RunR
                          ", so it was stopped"});
       return {Kind::printed_too_much, "printed too much"};
     }
-    case Ending::memory_limit:
-      return {Kind::memory_limit, "used too much memory"};
+    case Ending::memory_limit: {
+      std::string mib = std::to_string(limits.memory_kib / 1024);
+      details.push_back({"its processes together used more than " + mib +
+                         " MiB (the memory limit, -m) on check " + named.name +
+                         ", so it was stopped"});
+      return {Kind::memory_limit, "used more than " + mib + " MiB of memory"};
+    }
     default:  // signalled; grade explains no other ending
       details.push_back(
           {"build it with -fsanitize=address -g (gcc or clang) and run it on this input: it then "

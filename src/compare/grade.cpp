@@ -48,7 +48,7 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     if (!cases.answer(i, answered, error)) return false;
     const Expected& expected = answered.expected;
     RunLimits limits{options.limit_seconds, expected.out.size() + mebibyte,
-                     expected.err.size() + mebibyte};
+                     expected.err.size() + mebibyte, options.memory_mib * 1024, options.isolation};
     RunResult yours;
     std::string system_error;
     if (!run_program(program, answered.named.input, limits, yours, system_error))
@@ -60,7 +60,7 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     if (yours.ending == Ending::exec_failed)
       return cannot_run(program, error_text(yours.exec_errno), reporter, error);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
-      return cannot_run(program, "its sandbox failed", reporter, error);
+      return cannot_run(program, "the sandbox " + yours.sandbox_error, reporter, error);
     record.verdict = explain(answered.named, expected, yours, limits);
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = expected.seconds;

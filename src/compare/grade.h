@@ -11,6 +11,7 @@
 
 #include "cases.h"
 #include "error.h"
+#include "process.h"
 #include "report.h"
 
 // The cases of a run, all named from the start and answered in order, each
@@ -43,6 +44,8 @@ struct GradeOptions {
   double limit_seconds = 10;     // -t
   bool keep_going = false;       // -k
   std::string reference;         // named in the report
+  long memory_mib = 0;           // -m; 0 means none
+  Isolation isolation;           // the sandbox, or how to run without one
   std::size_t max_timeouts = 3;  // --max-timeouts: the rest is not run after so many; 0: no end
 };
 

@@ -12,10 +12,13 @@
 
 #include "cases.h"
 #include "class_run.h"
+#include "containment.h"
 #include "error.h"
 #include "files.h"
 #include "grade.h"
 #include "gradebook.h"
+#include "isolation.h"
+#include "memory_limit.h"
 #include "options.h"
 #include "process.h"
 #include "program.h"
@@ -112,8 +115,27 @@ bool runnable_program(const std::string& given, const std::string& reference, st
 }
 
 GradeOptions grade_options(const Options& options, const std::string& reference) {
-  return {options.seconds, options.keep_going || options.grades_everything(), reference,
+  return {options.seconds,
+          options.keep_going || options.grades_everything(),
+          reference,
+          options.memory_mib,
+          {},
           options.max_timeouts};
+}
+
+IsolationRequest isolation_request(const Options& options) {
+  return {options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib};
+}
+
+// One program in its sandbox (or contained without one), in the process
+// that grades it.
+bool grade_isolated(const Options& options, const std::string& program,
+                    const std::string& reference, AnsweredCases& cases, Reporter& reporter,
+                    ProgramResult& result, Error& error) {
+  Sandbox sandbox;
+  GradeOptions grading = grade_options(options, reference);
+  return isolate(isolation_request(options), program, sandbox, grading.isolation, error) &&
+         grade(program, cases, grading, reporter, result, error);
 }
 
 // Nothing of a worker's grading is shown as it happens: the parent reports
@@ -139,13 +161,14 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
-std::string grade_in_worker(const std::string& program, AnsweredCases& cases,
-                            const GradeOptions& options) {
+std::string grade_in_worker(const Options& options, const std::string& program,
+                            const std::string& reference, AnsweredCases& cases) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
   Error error;
-  if (grade(program, cases, options, silent, result, error)) return encode_result(result);
+  if (grade_isolated(options, program, reference, cases, silent, result, error))
+    return encode_result(result);
   if (error.kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), error.message));
 }
@@ -173,10 +196,17 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     if (!runnable_program(options.programs[i], reference, programs[i], why))
       unrunnable[i] = why.message;
   }
-  GradeOptions grading = grade_options(options, reference);
+  // A sandbox that cannot be made here is the class's set-up error, said once.
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    if (!unrunnable[i].empty()) continue;
+    Sandbox sandbox;
+    Isolation isolation;
+    if (!isolate(isolation_request(options), programs[i], sandbox, isolation, error)) return false;
+    break;
+  }
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(programs[i], cases, grading);
+    return grade_in_worker(options, programs[i], reference, cases);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -216,7 +246,7 @@ bool grade_one(const Options& options, const std::string& reference, AnsweredCas
   std::string program;
   ProgramResult result;
   if (runnable_program(options.programs[0], reference, program, error) &&
-      grade(program, cases, grade_options(options, reference), reporter, result, error)) {
+      grade_isolated(options, program, reference, cases, reporter, result, error)) {
     outcome.any_failed = tally(result).failed > 0;
     return true;
   }
@@ -237,6 +267,7 @@ bool grade_programs(const Options& options, int& status, Error& error) {
     return false;
   std::unique_ptr<AnsweredCases> cases;
   if (!gather_cases(options, reference, cases, error)) return false;
+  set_up_memory_cgroup();  // the workers of a class run share it
   std::string system_error;
   if (!options.gradebook.empty() && !replace_file(options.gradebook, "", system_error, true)) {
     error = setup_error("cannot write the gradebook: " + system_error);
@@ -344,6 +375,7 @@ int print_version() {
 }
 
 bool run(int argc, char** argv, int& status, Error& error) {
+  contain_this_process();
   Options options;
   if (!parse_options(argc, argv, options, error)) return false;
   status = 0;

@@ -17,7 +17,9 @@ constexpr const char* usage_lines =
     "       primesplit-compare [-t SECONDS] [--format ...] [-j N] [--gradebook FILE]\n"
     "                          --tests DIR PROGRAM...\n"
     "       primesplit-compare --add-test DIR NAME INPUT\n"
-    "       primesplit-compare --merge-gradebooks OUT IN...\n";
+    "       primesplit-compare --merge-gradebooks OUT IN...\n"
+    "  (each but --make-tests, --add-test and --merge-gradebooks also takes -m MIB,\n"
+    "  --no-sandbox and --ro-bind DIR)\n";
 
 constexpr const char* option_lines =
     "  -t SECONDS        time limit for each run of PROGRAM (default 10, 0.5 works)\n"
@@ -37,6 +39,13 @@ constexpr const char* option_lines =
     "                    primesplit's answers, numbered after the last\n"
     "  --merge-gradebooks OUT IN...\n"
     "                    write the rows of the gradebooks IN into OUT, by program\n"
+    "  -m MIB            memory limit of PROGRAM, all its processes together\n"
+    "                    (default 256, 0 for none)\n"
+    "  --no-sandbox      run PROGRAM without the bubblewrap sandbox: for trusted\n"
+    "                    programs only (it can then read and change your files)\n"
+    "  --ro-bind DIR     show DIR to PROGRAM in the sandbox, read-only (PROGRAM's\n"
+    "                    directory is shown in a live run, PROGRAM alone with\n"
+    "                    --tests, which refuses a DIR that holds the test set)\n"
     "  -h, --help        print this help\n"
     "  --version         print the version\n"
     "With several programs, --gradebook or --format json every check runs, as with\n"
@@ -96,6 +105,19 @@ bool parse_whole(const char* option_name, const std::string& text, unsigned long
   return false;
 }
 
+// Whole MiB, up to a mebibyte of them (a tebibyte).
+bool parse_memory(const std::string& text, long& mib, Error& error) {
+  bool digits = !text.empty() && text.size() <= 7;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (!digits || std::strtol(text.c_str(), nullptr, 10) > 1048576) {
+    error =
+        usage_error("the memory limit must be a whole number of MiB from 0 to 1048576: " + text);
+    return false;
+  }
+  mib = std::strtol(text.c_str(), nullptr, 10);
+  return true;
+}
+
 bool parse_format(const std::string& text, Format& format, Error& error) {
   if (text == "text")
     format = Format::text;
@@ -121,6 +143,8 @@ enum LongOnly {
   max_timeouts_option,
   add_test_option,
   merge_gradebooks_option,
+  no_sandbox_option,
+  ro_bind_option,
 };
 
 const option long_options[] = {
@@ -135,6 +159,8 @@ const option long_options[] = {
     {"max-timeouts", required_argument, nullptr, max_timeouts_option},
     {"add-test", required_argument, nullptr, add_test_option},
     {"merge-gradebooks", required_argument, nullptr, merge_gradebooks_option},
+    {"no-sandbox", no_argument, nullptr, no_sandbox_option},
+    {"ro-bind", required_argument, nullptr, ro_bind_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -151,15 +177,18 @@ struct Given {
   bool format = false;
   bool jobs = false;
   bool max_timeouts = false;
+  bool memory = false;
   // Any option of grading, which writing or merging files cannot take.
   bool grading(const Options& options) const {
-    return seconds || format || jobs || max_timeouts || options.keep_going ||
-           !options.input_file.empty() || !options.tests_dir.empty() || !options.gradebook.empty();
+    return seconds || format || jobs || max_timeouts || memory || options.keep_going ||
+           !options.input_file.empty() || !options.tests_dir.empty() ||
+           !options.gradebook.empty() || options.no_sandbox || !options.ro_binds.empty();
   }
 };
 
 constexpr const char* grading_options =
-    "-t, -k, --format, -i, --tests, -j, --gradebook or --max-timeouts";
+    "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox or "
+    "--ro-bind";
 
 bool alone(const char* option_name, const Options& options, const Given& given, Error& error) {
   int actions =
@@ -259,7 +288,7 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
   opterr = 0;  // the messages are this tool's own
   int option;
   unsigned long number = 0;
-  while ((option = getopt_long(argc, argv, "+:t:ki:hj:", long_options, nullptr)) != -1) {
+  while ((option = getopt_long(argc, argv, "+:t:ki:hj:m:", long_options, nullptr)) != -1) {
     switch (option) {
       case 'h':
         options.action = Action::help;
@@ -276,6 +305,16 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
         break;
       case 'i':
         options.input_file = optarg;
+        break;
+      case 'm':
+        if (!parse_memory(optarg, options.memory_mib, error)) return false;
+        given.memory = true;
+        break;
+      case no_sandbox_option:
+        options.no_sandbox = true;
+        break;
+      case ro_bind_option:
+        options.ro_binds.push_back(optarg);
         break;
       case format_option:
         if (!parse_format(optarg, options.format, error)) return false;

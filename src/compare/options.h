@@ -28,6 +28,9 @@ struct Options {
   bool grades_everything() const {
     return programs.size() > 1 || !gradebook.empty() || format == Format::json;
   }
+  long memory_mib = 256;  // -m; 0 means no limit
+  bool no_sandbox = false;
+  std::vector<std::string> ro_binds;  // --ro-bind, as given
 };
 
 // Reads and validates the whole command line; a usage error in error.

@@ -5,10 +5,12 @@
 # shellcheck source=tests/compare/lib.sh
 . "$SOURCE_DIR/lib.sh"
 
-# A set of the fixed checks alone, and $cases, how many it holds.
+# A set of the fixed checks alone, $cases, how many it holds, and $grade,
+# the options that let --tests run the fixtures here.
 make_set() {
   "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
   cases=$(checks_in "$scratch/set")
+  grade=$(grading_options)
 }
 
 # One line per program in the order given, though the first (which sleeps
@@ -16,11 +18,11 @@ make_set() {
 # counts every program's checks.
 test_one_line_per_program() {
   make_set
-  compare -t 0.5 -j 3 --tests "$scratch/set" "$STUDENTS/hostile_sleeps" "$(student correct)" \
+  compare -t 0.5 -j 3 $grade --tests "$scratch/set" "$(hostile sleeps)" "$(student correct)" \
     "$(student trailing_space)" "$(student leading_zeros)"
   expect_status 1
   cat >"$scratch/expected" <<EOF2
-$STUDENTS/hostile_sleeps: 0 passed, 3 failed, $((cases - 3)) not run (first failure: one, timed out)
+$(hostile sleeps): 0 passed, 3 failed, $((cases - 3)) not run (first failure: one, timed out)
 $(student correct): $cases passed, 0 failed
 $(student trailing_space): $((cases - 1)) passed, 1 failed (first failure: trailing-space, should have rejected this input)
 $(student leading_zeros): $((cases - 3)) passed, 3 failed (first failure: leading-zeros-01, wrong output)
@@ -37,7 +39,7 @@ test_exit_status() {
   : >"$scratch/not-executable"
   while IFS='#' read -r expected programs; do
     # shellcheck disable=SC2086 # the table's programs are split on purpose.
-    compare -j 2 --tests "$scratch/set" $programs
+    compare -j 2 $grade --tests "$scratch/set" $programs
     expect_status "$expected"
   done <<EOF2
 0#$(student correct) $(student correct)
@@ -55,11 +57,11 @@ EOF2
 test_reports_parse() {
   make_set
   : >"$scratch/not-executable"
-  set -- "$(student correct)" "$(student trailing_space)" "$STUDENTS/hostile_sleeps" \
+  set -- "$(student correct)" "$(student trailing_space)" "$(hostile sleeps)" \
     "$scratch/not-executable"
   for format in junit json; do
     compare -t 0.5 -j 4 --format "$format" --gradebook "$scratch/$format.csv" \
-      --tests "$scratch/set" "$@"
+      $grade --tests "$scratch/set" "$@"
     expect_status 2
     cp "$scratch/out" "$scratch/report.$format"
     expect_in err "$((2 * cases - 1)) passed, 4 failed"
@@ -78,7 +80,7 @@ test_one_program_grades_everything() {
   make_set
   for option in "--gradebook $scratch/book.csv" "--format json"; do
     # shellcheck disable=SC2086 # $option is two words.
-    compare $option --tests "$scratch/set" "$(student leading_zeros)"
+    compare $option $grade --tests "$scratch/set" "$(student leading_zeros)"
     expect_status 1
   done
   "$PYTHON3" - "$scratch/book.csv" "$scratch/out" "$(student leading_zeros)" "$cases" <<'EOF2'
@@ -97,47 +99,67 @@ EOF2
 # written stops the run before any program is graded.
 test_refused() {
   make_set
-  compare --format tap --tests "$scratch/set" "$(student correct)" "$(student correct)"
+  compare --format tap $grade --tests "$scratch/set" "$(student correct)" "$(student correct)"
   expect_status 2
   expect_in err "--format tap takes one program; for several use junit or json"
-  compare --gradebook "$scratch/no-such-dir/book.csv" --tests "$scratch/set" \
-    "$STUDENTS/hostile_sleeps" "$(student correct)"
+  compare --gradebook "$scratch/no-such-dir/book.csv" $grade --tests "$scratch/set" \
+    "$(hostile sleeps)" "$(student correct)"
   expect_status 2
   expect_in err "cannot write the gradebook: cannot create $scratch/no-such-dir/book.csv.partial-"
   [ ! -s "$scratch/out" ] || fail "programs were graded before the gradebook was refused"
   mkdir "$scratch/book.csv"
-  compare --gradebook "$scratch/book.csv" --tests "$scratch/set" "$STUDENTS/hostile_sleeps"
+  compare --gradebook "$scratch/book.csv" $grade --tests "$scratch/set" "$(hostile sleeps)"
   expect_status 2
   expect_in err "cannot write the gradebook: cannot write $scratch/book.csv: not a regular file"
   [ ! -s "$scratch/out" ] || fail "a program was graded before the gradebook was refused"
-  compare -j 0 --tests "$scratch/set" "$(student correct)"
+  compare -j 0 $grade --tests "$scratch/set" "$(student correct)"
   expect_status 2
   expect_in err "-j must be a whole number from 1 to 1024: 0"
 }
 
-# Ctrl-C or SIGTERM to the tool alone stops every worker and what each
-# runs, at once.
+# SIGTERM to the tool alone stops every worker and what each runs, at once.
 test_interrupt() {
   make_set
   trap '[ -z "${tool:-}" ] || kill -KILL "$tool" 2>/dev/null || true' EXIT
-  mkdir "$scratch/pids"
-  STUDENT_PID_DIR=$scratch/pids "$COMPARE" -t 60 -j 3 --tests "$scratch/set" \
-    "$(student ignores_sigterm)" "$(student ignores_sigterm)" "$(student ignores_sigterm)" \
+  program=$(own_copy student_ignores_sigterm)
+  # shellcheck disable=SC2086 # $grade is empty or two words.
+  "$COMPARE" -t 60 -j 3 $grade --tests "$scratch/set" "$program" "$program" "$program" \
     >"$scratch/out" 2>"$scratch/err" &
   tool=$!
-  tries=0
-  while [ "$(ls "$scratch/pids" | wc -l)" -lt 3 ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 200 ] || fail "the programs did not start"
-    sleep 0.05
-  done
+  wait_for_copies "$program" 3
   kill -s TERM "$tool"
   wait "$tool" && status=0 || status=$?
   tool=
   expect_status 143
   expect_in err "stopped by SIGTERM"
-  pids_gone "$scratch/pids"
+  none_left "$program"
   [ ! -s "$scratch/out" ] || fail "a stopped class reported: $(cat "$scratch/out")"
+}
+
+# Each worker is its program's subreaper: what one program leaves behind
+# (here a process in a session of its own) ends with that program's run,
+# and the others are graded as ever.
+# Without the sandbox too, whose own process namespace would end it anyway.
+test_contained_per_worker() {
+  make_set
+  program=$(own_copy hostile_escapes_group)
+  for isolation in "$grade --ro-bind $scratch/programs" --no-sandbox; do
+    # shellcheck disable=SC2086 # $isolation is one to three words.
+    compare -j 2 $isolation --tests "$scratch/set" "$program" "$(student correct)"
+    expect_in out "$program: $cases passed, 0 failed"
+    expect_in out "$(student correct): $cases passed, 0 failed"
+    none_left "$program"
+  done
+}
+
+# Where no sandbox can be made, a class stops before any program is
+# graded, and says so once.
+test_without_sandbox() {
+  make_set
+  PATH=/nonexistent compare --tests "$scratch/set" "$(student correct)" "$(student correct)"
+  expect_status 2
+  [ "$(grep -c 'apt-get install bubblewrap' "$scratch/err")" -eq 1 ] || fail "not said once"
+  [ ! -s "$scratch/out" ] || fail "programs were graded: $(cat "$scratch/out")"
 }
 
 run_test "$@"

@@ -299,10 +299,13 @@ INSTANTIATE_TEST_SUITE_P(
             twelve_answer,
             ended(Ending::memory_limit, SIGKILL),
             Kind::memory_limit,
-            "used too much memory",
-            {"input line 1: \"12\" (2 digits)", "standard output differs at line 1, column 1:",
+            "used more than 64 MiB of memory",
+            {"its processes together used more than 64 MiB (the memory limit, -m) on check "
+             "terminator-0, so it was stopped",
+             "input line 1: \"12\" (2 digits)", "standard output differs at line 1, column 1:",
              "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
-             "  yours:                 " + no_more, first_column}}),
+             "  yours:                 " + no_more, first_column},
+            RunLimits{0.5, 1 << 20, 1 << 20, 64 * 1024}}),
     [](const testing::TestParamInfo<ExplainCase>& row) { return std::string(row.param.name); });
 
 // A difference far along a long line: the window starts 60 characters

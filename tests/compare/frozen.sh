@@ -6,6 +6,7 @@
 # A set holds each check in the documented files, and a correct program
 # passes every one.
 test_layout() {
+  grading=$(grading_options)  # the student programs run primesplit beside them
   "$COMPARE" --make-tests "$scratch/set" 1 >"$scratch/out" 2>"$scratch/err" ||
     fail "--make-tests failed"
   written=$(checks_in "$scratch/set")
@@ -19,7 +20,8 @@ test_layout() {
   printf 'Prvociselny rozklad cisla 1 je:\n1\n' >"$scratch/expected"
   cmp -s "$scratch/expected" "$scratch/set/001-one/stdout" || fail "001-one/stdout"
   [ "$(cat "$scratch/set/011-101-digits/status")" = 100 ] || fail "011-101-digits/status"
-  compare --tests "$scratch/set" "$(student correct)"
+  # shellcheck disable=SC2086 # $grading holds options, split on purpose.
+  compare $grading --tests "$scratch/set" "$(student correct)"
   expect_status 0
   expect_last_line "$written passed, 0 failed"
 }
@@ -32,11 +34,13 @@ verdicts() {
 # Grading with a set gives the verdicts of a live run, without saving
 # copies of its inputs.
 test_same_verdicts_as_live() {
+  grading=$(grading_options)  # the student programs run primesplit beside them
   "$COMPARE" --make-tests "$scratch/fixed" 0 >/dev/null 2>&1 || fail "--make-tests failed"
   for bug in correct trailing_space leading_zeros segfault wrong_status crlf_output; do
     compare -k --format tap "$(student "$bug")" 0
     verdicts "$scratch/out" >"$scratch/live"
-    compare -k --format tap --tests "$scratch/fixed" "$(student "$bug")"
+    # shellcheck disable=SC2086 # $grading holds options, split on purpose.
+    compare $grading -k --format tap --tests "$scratch/fixed" "$(student "$bug")"
     verdicts "$scratch/out" >"$scratch/frozen"
     cmp -s "$scratch/live" "$scratch/frozen" ||
       fail "$bug: live and frozen verdicts differ: $(diff "$scratch/live" "$scratch/frozen")"

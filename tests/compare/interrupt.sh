@@ -8,18 +8,11 @@
 trap '[ -z "${tool:-}" ] || kill -KILL "$tool" 2>/dev/null || true' EXIT
 
 test_stops_the_program() {
+  program=$(own_copy student_ignores_sigterm)
   for signal in INT TERM; do
-    rm -rf "$scratch/pids"
-    mkdir "$scratch/pids"
-    STUDENT_PID_DIR=$scratch/pids "$COMPARE" -t 60 "$(student ignores_sigterm)" \
-      >"$scratch/out" 2>"$scratch/err" &
+    "$COMPARE" -t 60 "$program" >"$scratch/out" 2>"$scratch/err" &
     tool=$!
-    tries=0
-    while [ -z "$(ls "$scratch/pids")" ]; do
-      tries=$((tries + 1))
-      [ "$tries" -lt 100 ] || fail "the program did not start"
-      sleep 0.05
-    done
+    wait_for_copies "$program" 2
     started=$(now_ms)
     kill -s "$signal" "$tool"
     wait "$tool" && status=0 || status=$?
@@ -28,7 +21,7 @@ test_stops_the_program() {
     # shellcheck disable=SC2015 # either check failing fails the test.
     [ "$signal" = INT ] && expect_status 130 || expect_status 143
     [ "$tenths" -lt 10 ] || fail "stopping took $tenths tenths of a second"
-    pids_gone "$scratch/pids"
+    none_left "$program"
     expect_no_files
   done
 }
@@ -57,27 +50,23 @@ test_program_dies_with_the_tool() {
     echo "the parent-death signal is Linux's: skipped"
     exit 77
   fi
-  mkdir "$scratch/pids"
-  STUDENT_PID_DIR=$scratch/pids "$COMPARE" -t 60 "$(student ignores_sigterm)" \
-    >"$scratch/out" 2>"$scratch/err" &
+  program=$(own_copy student_ignores_sigterm)
+  "$COMPARE" -t 60 "$program" >"$scratch/out" 2>"$scratch/err" &
   tool=$!
-  tries=0
-  while [ -z "$(ls "$scratch/pids")" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 100 ] || fail "the program did not start"
-    sleep 0.05
-  done
-  program=$(head -n 1 "$scratch"/pids/*)
+  wait_for_copies "$program" 2
+  main=$(main_copy "$program")
+  [ -n "$main" ] || fail "cannot tell the program's main process"
   kill -s KILL "$tool"
   wait "$tool" || true
   tool=
   tries=0
-  while running "$program" && [ "$tries" -lt 40 ]; do
+  while running "$main" && [ "$tries" -lt 40 ]; do
     tries=$((tries + 1))
     sleep 0.05
   done
-  # What the program started is left to it; the test cleans up.
-  kill -s KILL -- "-$program" 2>/dev/null || true
+  # What the program started is left to it without a sandbox; the test
+  # cleans up.
+  for pid in $(running_copies "$program"); do kill -s KILL "$pid" 2>/dev/null || true; done
   [ "$tries" -lt 40 ] || fail "the program outlived the tool"
 }
 

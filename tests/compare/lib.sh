@@ -96,3 +96,91 @@ pids_gone() {
     done <"$file"
   done
 }
+
+hostile() {
+  printf '%s/hostile_%s' "$STUDENTS" "$1"
+}
+
+# Whether the tool can make its sandbox here: without one, a live run says
+# so on standard error. The reason goes to $scratch/no-sandbox.
+have_sandbox() {
+  printf '1\n0\n' >"$scratch/sandbox-probe"
+  "$COMPARE" -i "$scratch/sandbox-probe" "$(student correct)" >/dev/null \
+    2>"$scratch/no-sandbox" </dev/null || true
+  ! grep -q 'without a sandbox' "$scratch/no-sandbox"
+}
+
+# For the tests of the sandbox: skipped, with the reason, where there is none.
+needs_sandbox() {
+  have_sandbox && return 0
+  echo "skipped: $(cat "$scratch/no-sandbox")"
+  exit 77
+}
+
+# The options that let --tests run the student programs here: with the
+# sandbox, their directory (they run the primesplit beside them); without
+# one, --no-sandbox, which --tests then needs.
+grading_options() {
+  if have_sandbox; then
+    printf -- '--ro-bind %s' "$STUDENTS"
+  else
+    printf -- '--no-sandbox'
+  fi
+}
+
+# The process ids of the running (not zombie) processes whose first
+# argument is the program $1: in the sandbox, its real path.
+running_copies() {
+  real=$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")
+  ps -eo pid=,stat=,args= | awk -v a="$1" -v b="$real" '$2 !~ /^Z/ && ($3 == a || $3 == b) {print $1}'
+}
+
+# None of the processes of program $1 is left.
+none_left() {
+  left=$(running_copies "$1")
+  [ -z "$left" ] || fail "processes of $1 still running: $left"
+}
+
+# $scratch/programs, with a copy of primesplit for the programs there to run.
+# Writable for anyone: run as nobody, a program may write there too.
+programs_dir() {
+  mkdir -p "$scratch/programs"
+  chmod 1777 "$scratch/programs"
+  cp "$STUDENTS/primesplit" "$scratch/programs/primesplit"
+}
+
+# A program $1 in $scratch/programs: a shell script that tests $2 and exits
+# with 3 when it does not hold, then answers as primesplit.
+make_probe() {
+  programs_dir
+  # shellcheck disable=SC2016 # ${0%/*} is the script's own.
+  printf '#!/bin/sh\n%s || exit 3\nexec "${0%%/*}/primesplit"\n' "$2" >"$scratch/programs/$1"
+  chmod +x "$scratch/programs/$1"
+}
+
+# The path of a copy of the fixture $1 (student_BUG or hostile_ATTACK) in
+# $scratch/programs, whose processes are this test's alone.
+own_copy() {
+  programs_dir
+  cp "$STUDENTS/$1" "$scratch/programs/$1"
+  printf '%s/%s' "$scratch/programs" "$1"
+}
+
+# Waits until at least $2 processes of program $1 run.
+wait_for_copies() {
+  tries=0
+  while [ "$(running_copies "$1" | wc -l)" -lt "$2" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || fail "the program did not start"
+    sleep 0.05
+  done
+}
+
+# The process of program $1 that its other processes descend from.
+main_copy() {
+  copies=$(running_copies "$1")
+  for pid in $copies; do
+    parent=$(ps -o ppid= -p "$pid" | tr -d ' ')
+    case " $(echo "$copies" | tr '\n' ' ') " in *" $parent "*) ;; *) echo "$pid" ;; esac
+  done
+}

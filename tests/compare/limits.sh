@@ -6,16 +6,16 @@
 # A program (and its child) that ignore SIGTERM are killed and reported
 # within about a second of the limit.
 test_time_limit() {
-  mkdir "$scratch/pids"
+  program=$(own_copy student_ignores_sigterm)
   started=$(now_ms)
-  STUDENT_PID_DIR=$scratch/pids compare -t 0.5 "$(student ignores_sigterm)" 0
+  compare -t 0.5 "$program" 0
   tenths=$((($(now_ms) - started) / 100))
   expect_status 1
   expect_in out "FAIL one: timed out"
   expect_in out "it was still running after 0.500 s (the time limit, -t) on check one"
   expect_in out "primesplit took 0."
   [ "$tenths" -lt 20 ] || fail "the time-out took $tenths tenths of a second"
-  pids_gone "$scratch/pids"
+  none_left "$program"
 }
 
 # One that prints forever is stopped at the output cap, with the tool's
@@ -38,12 +38,10 @@ test_output_cap() {
 # whatever the user's limit is.
 test_no_core_file() {
   # shellcheck disable=SC2016 # $(ulimit -c) is the script's own.
-  printf '#!/bin/sh\n[ "$(ulimit -c)" = 0 ] || exit 3\nexec "%s"\n' "$(student correct)" \
-    >"$scratch/core-limit"
-  chmod +x "$scratch/core-limit"
+  make_probe core-limit '[ "$(ulimit -c)" = 0 ]'
   # shellcheck disable=SC3045 # dash, bash and macOS's sh all take -S and -H.
   ulimit -S -c "$(ulimit -H -c)"
-  compare "$scratch/core-limit" 0
+  compare "$scratch/programs/core-limit" 0
   expect_status 0
 }
 

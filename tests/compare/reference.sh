@@ -4,10 +4,10 @@
 # shellcheck source=tests/compare/lib.sh
 . "$SOURCE_DIR/lib.sh"
 
-# Copies the tool into DIR and runs that copy from then on.
+# Copies the tool and its launcher into DIR and runs that copy from then on.
 use_copy_in() {
   mkdir "$1"
-  cp "$COMPARE" "$1/"
+  cp "$COMPARE" "$(dirname "$COMPARE")/primesplit-compare-launch" "$1/"
   COMPARE=$1/primesplit-compare
 }
 
@@ -23,7 +23,8 @@ test_missing() {
 # against it.
 test_not_primesplit() {
   use_copy_in beside
-  cp "$(student trailing_space)" beside/primesplit
+  printf '#!/bin/sh\necho "a student program"\n' >beside/primesplit
+  chmod +x beside/primesplit
   compare "$(student correct)" 0
   expect_status 2
   expect_in err "beside/primesplit is not primesplit: it does not answer -h with primesplit's help"

@@ -7,6 +7,7 @@
 make_set() {
   "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
   cases=$(checks_in "$scratch/set")
+  grade=$(grading_options)
 }
 
 # The check is numbered after the last, holds primesplit's own answers,
@@ -27,7 +28,7 @@ test_add_test() {
     cmp -s "$scratch/$file" "$added/$file" || fail "$file is not primesplit's"
   done
   grep -Eq '^[0-9]+\.[0-9]{6}$' "$added/time" || fail "time: $(cat "$added/time")"
-  compare -k --format tap --tests "$scratch/set" "$(student correct)"
+  compare -k --format tap $grade --tests "$scratch/set" "$(student correct)"
   expect_status 0
   expect_in out "ok $((cases + 1)) - space-before-7"
   # Numbered after the last even past a gap, as wide as the last.
@@ -67,12 +68,12 @@ test_stray_entries() {
   make_set
   : >"$scratch/set/.gitignore"
   mkdir "$scratch/set/.git"
-  compare --tests "$scratch/set" "$(student correct)"
+  compare $grade --tests "$scratch/set" "$(student correct)"
   expect_status 0
   while IFS='#' read -r make entry; do
     cp -R "$scratch/set" "$scratch/spoilt"
     (cd "$scratch/spoilt" && sh -c "$make")
-    compare --tests "$scratch/spoilt" "$(student correct)"
+    compare $grade --tests "$scratch/spoilt" "$(student correct)"
     expect_status 2
     expect_in err "$scratch/spoilt/$entry"
     [ ! -s "$scratch/out" ] || fail "$entry: programs were graded"

@@ -12,16 +12,17 @@ test_merged_shards_are_the_whole_class() {
     exit 77
   }
   "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
+  grade=$(grading_options)
   # Not in the order of their names, so that the merge has to sort.
   for bug in trailing_space correct wrong_status leading_zeros crlf_output one_empty_line; do
     student "$bug"
     echo
   done >"$scratch/class.txt"
   # shellcheck disable=SC2046 # one program a line, no spaces.
-  compare -j 3 --gradebook "$scratch/whole.csv" --tests "$scratch/set" $(cat "$scratch/class.txt")
+  compare -j 3 $grade --gradebook "$scratch/whole.csv" --tests "$scratch/set" $(cat "$scratch/class.txt")
   expect_status 1
   # Two shards of three programs, two jobs at once, one machine.
-  parallel --will-cite -N 3 -j 2 "$COMPARE" -j 2 --gradebook "$scratch/shard-{#}.csv" \
+  parallel --will-cite -N 3 -j 2 "$COMPARE" -j 2 $grade --gradebook "$scratch/shard-{#}.csv" \
     --tests "$scratch/set" {} ">$scratch/shard-{#}.txt" <"$scratch/class.txt" || true
   [ -f "$scratch/shard-1.csv" ] && [ -f "$scratch/shard-2.csv" ] || fail "a shard wrote no gradebook"
   compare --merge-gradebooks "$scratch/merged.csv" "$scratch/shard-1.csv" "$scratch/shard-2.csv"

@@ -1,5 +1,5 @@
 // A student's program with one typical bug, named by STUDENT_BUG. It is
-// primesplit (REFERENCE, run through the test kit's runner) with its input,
+// primesplit (the copy beside it, run through the test kit's runner) with its input,
 // output or exit status changed the way that bug changes them, so each
 // fixture fails on exactly that bug.
 #include <unistd.h>
@@ -100,7 +100,10 @@ void copy_line_with_terminator(const std::string& input) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+  // Beside this program: inside the sandbox, the build tree is not there.
+  std::string reference = argv[0];
+  reference = reference.substr(0, reference.rfind('/') + 1) + "primesplit";
   std::string input = read_all(0);
   if (bug == "ignores_sigterm") sleep_forever_ignoring_sigterm();
   if (bug == "prints_forever")
@@ -115,7 +118,7 @@ int main() {
   }
   if (bug == "rejects_100_digits") input = refuse_100_digits(input);
 
-  ChildRun answer = run_child(REFERENCE, {REFERENCE}, input);
+  ChildRun answer = run_child(reference, {reference}, input);
   if (bug == "leading_zeros") answer.out = drop_leading_zeros(answer.out);
   if (bug == "one_empty_line") answer.out = replace_all(answer.out, "je:\n1\n", "je:\n\n");
   if (bug == "crlf_output") answer.out = replace_all(answer.out, "\n", "\r\n");

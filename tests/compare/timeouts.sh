@@ -10,15 +10,16 @@
 # printed, not checked.
 test_sleeps_through_a_set() {
   "$COMPARE" --make-tests "$scratch/set" 5 >/dev/null 2>&1 || fail "--make-tests failed"
+  grade=$(grading_options)
   cases=$(checks_in "$scratch/set")
   started=$(now_ms)
-  compare -k -t 1 --tests "$scratch/set" "$STUDENTS/hostile_sleeps"
+  compare -k -t 1 $grade --tests "$scratch/set" "$(hostile sleeps)"
   echo "graded $cases checks of a sleeping program in $(($(now_ms) - started)) ms"
   expect_status 1
   [ "$(grep -c '^FAIL .*: timed out$' "$scratch/out")" -eq 3 ] || fail "not three time-outs"
   expect_in out "$((cases - 3)) checks not run: the run stopped after 3 time-outs (--max-timeouts)"
   expect_last_line "0 passed, 3 failed"
-  compare -k -t 1 --format tap --tests "$scratch/set" "$STUDENTS/hostile_sleeps"
+  compare -k -t 1 --format tap $grade --tests "$scratch/set" "$(hostile sleeps)"
   [ "$(grep -c '# SKIP not run: the run stopped after 3 time-outs (--max-timeouts)$' \
     "$scratch/out")" -eq $((cases - 3)) ] || fail "TAP does not skip the rest with the reason"
 }
@@ -27,12 +28,13 @@ test_sleeps_through_a_set() {
 # teacher may delete checks) keeps the run short.
 test_max_timeouts() {
   "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
+  grade=$(grading_options)
   for check in "$scratch"/set/*/; do
     case $check in */00[1-4]-*) ;; *) rm -r "$check" ;; esac
   done
   while IFS='#' read -r option failed not_run; do
     # shellcheck disable=SC2086 # $option is empty or two words.
-    compare -k -t 0.2 $option --tests "$scratch/set" "$STUDENTS/hostile_sleeps"
+    compare -k -t 0.2 $option $grade --tests "$scratch/set" "$(hostile sleeps)"
     expect_status 1
     expect_last_line "0 passed, $failed failed"
     if [ "$not_run" -gt 0 ]; then
@@ -45,7 +47,7 @@ test_max_timeouts() {
 --max-timeouts 1#1#3
 --max-timeouts 0#4#0
 EOF2
-  compare --max-timeouts -1 --tests "$scratch/set" "$(student correct)"
+  compare --max-timeouts -1 $grade --tests "$scratch/set" "$(student correct)"
   expect_status 2
   expect_in err "--max-timeouts must be a whole number from 0 to 999999999: -1"
 }

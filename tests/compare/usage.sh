@@ -28,6 +28,11 @@ $(student correct) 1 2#too many arguments
 -i missing.txt $(student correct)#cannot read missing.txt
 --tests missing $(student correct)#cannot read the test set missing
 --make-tests set -k#--make-tests cannot be used with
+--make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox or --ro-bind
+-m x $(student correct)#the memory limit must be a whole number of MiB from 0 to 1048576: x
+-m 1048577 $(student correct)#the memory limit must be a whole number of MiB
+-m -1 $(student correct)#the memory limit must be a whole number of MiB
+--ro-bind#--ro-bind needs a value
 no-such-program#not found in PATH
 cd#a shell builtin cannot be checked
 ./no-such-program#not an executable file
@@ -51,6 +56,9 @@ test_help() {
   expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit|json] PROGRAM [COUNT]"
   expect_in out "--make-tests DIR"
   expect_in out "--version"
+  expect_in out "-m MIB"
+  expect_in out "--no-sandbox"
+  expect_in out "--ro-bind DIR"
 }
 
 test_version() {

@@ -30,7 +30,8 @@ expect_file() {
 }
 
 # A program that writes what primesplit writes after $1 has changed its
-# input, output or status.
+# input, output or status. It runs the installed primesplit, which the
+# sandbox shows it with --ro-bind "$bin".
 make_program() {
   printf '#!/bin/sh\n%s\n' "$2" >"$scratch/$1"
   chmod +x "$scratch/$1"
@@ -60,6 +61,9 @@ test_install_tree() {
 ./bin/primesplit
 ./bin/primesplit-compare
 ./bin/primesplit-generate
+./libexec
+./libexec/primesplit
+./libexec/primesplit/primesplit-compare-launch
 ./share
 ./share/doc
 ./share/doc/primesplit
@@ -162,7 +166,7 @@ test_compare_finds_difference() {
   cp "$bin/primesplit" "$scratch/copy"
   mkdir "$scratch/cwd"
   cd "$scratch/cwd"
-  run "$bin/primesplit-compare" "$scratch/wrong" 1
+  run "$bin/primesplit-compare" --ro-bind "$bin" "$scratch/wrong" 1
   expect_status 1
   expect_in out "FAIL one: wrong output"
   expect_in out 'expected (primesplit): "Prvociselny rozklad cisla 1 je:"'
@@ -173,7 +177,7 @@ test_compare_finds_difference() {
 0
 '
   mv primesplit-compare-one.txt "$scratch/saved.txt"
-  run "$bin/primesplit-compare" -i "$scratch/saved.txt" "$scratch/wrong"
+  run "$bin/primesplit-compare" --ro-bind "$bin" -i "$scratch/saved.txt" "$scratch/wrong"
   expect_status 1
   run "$bin/primesplit-compare" -i "$scratch/saved.txt" "$scratch/copy"
   expect_status 0
@@ -192,7 +196,8 @@ test_compare_inputs() {
     check=input-$variant
     [ "$variant" != instance ] || check=input
     # shellcheck disable=SC2086 # $option is empty or one word.
-    run "$bin/primesplit-compare" $option -i "$scratch/instance.txt" "$scratch/$variant.sh" \
+    run "$bin/primesplit-compare" --ro-bind "$bin" $option -i "$scratch/instance.txt" \
+      "$scratch/$variant.sh" \
       </dev/null
     expect_status 1
     expect_in out "FAIL $check: $kind"
@@ -224,13 +229,13 @@ EOF
   # Standard error and the exit status are compared on their own too.
   make_program quiet "exec \"$p\" 2>/dev/null"
   make_program status "\"$p\"; status=\$?; [ \$status -ne 100 ] || status=1; exit \$status"
-  run "$bin/primesplit-compare" -i "$scratch/instance.txt" "$scratch/quiet"
+  run "$bin/primesplit-compare" --ro-bind "$bin" -i "$scratch/instance.txt" "$scratch/quiet"
   expect_status 1
   expect_in out "FAIL input-no-final-zero: wrong error message"
   expect_in out "standard error differs at line 1, column 1:"
   expect_not_in out "standard output differs"
   expect_not_in out "exit status:"
-  run "$bin/primesplit-compare" -i "$scratch/instance.txt" "$scratch/status"
+  run "$bin/primesplit-compare" --ro-bind "$bin" -i "$scratch/instance.txt" "$scratch/status"
   expect_status 1
   expect_in out "FAIL input-no-final-zero: wrong exit status"
   expect_in out "exit status: expected (primesplit) 100 (invalid input), yours 1 (standard output could not be written)"

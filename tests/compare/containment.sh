@@ -1,0 +1,85 @@
+#!/bin/sh
+# What a program starts ends with its run, sandbox or not, and it cannot
+# reach the tool that grades it.
+# shellcheck source=tests/compare/lib.sh
+. "$SOURCE_DIR/lib.sh"
+
+# The ways a program is run here: in the sandbox where there is one, and
+# without one.
+modes() {
+  if have_sandbox; then echo sandbox; fi
+  echo --no-sandbox
+}
+
+# Options of mode $1 for the tool.
+mode_options() {
+  [ "$1" = sandbox ] || printf -- '%s' "$1"
+}
+
+# A program that leaves a grandchild in a session of its own on every check
+# passes, and no grandchild outlives the run.
+test_kills_what_escapes_the_group() {
+  if [ "$(uname -s)" != Linux ]; then
+    echo "skipped: only Linux lets the tool be the subreaper of what its programs start"
+    exit 77
+  fi
+  for mode in $(modes); do
+    # shellcheck disable=SC2046 # no option, or one.
+    compare $(mode_options "$mode") "$(hostile escapes_group)" 0
+    expect_status 0
+    none_left "$(hostile escapes_group)"
+  done
+}
+
+# A program that writes a forged report over the tool's standard output
+# through /proc and kills the tool gets neither: the report is the tool's.
+test_report_cannot_be_forged() {
+  for mode in $(modes); do
+    # shellcheck disable=SC2046
+    compare $(mode_options "$mode") --format junit "$(hostile forges_report)" 0
+    expect_status 0
+    is_the_tools_report || fail "$mode: not the tool's report"
+  done
+  # Run by an ordinary user, without a sandbox, the program is that user
+  # too: only the tool's being not dumpable keeps /proc/PID/fd closed to it.
+  [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null || return 0
+  chmod 1777 "$scratch/cwd" "$scratch/tmp"
+  # The report is that user's file, as a CI job's would be.
+  : >"$scratch/out"
+  chown 65534 "$scratch/out"
+  set +e
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$COMPARE" --no-sandbox --format junit \
+    "$(hostile forges_report)" 0 >"$scratch/out" 2>"$scratch/err" </dev/null
+  status=$?
+  set -e
+  expect_status 0
+  is_the_tools_report || fail "as another user: not the tool's report"
+}
+
+# $scratch/out is the tool's JUnit report of a run that passed.
+is_the_tools_report() {
+  if grep -q forged "$scratch/out"; then return 1; fi
+  "$PYTHON3" -c 'import sys, xml.etree.ElementTree as t
+suite = t.parse(sys.argv[1]).getroot()
+sys.exit(suite.tag != "testsuite" or suite.get("failures") != "0" or len(suite) < 2)' \
+    "$scratch/out"
+}
+
+# Only the three pipes reach the program, not what the tool inherited; run
+# as root without a sandbox, the program is nobody.
+test_what_the_program_inherits() {
+  printf '1\n0\n' >"$scratch/input"
+  make_probe no-inherited-descriptor '[ ! -e /dev/fd/9 ] && [ -e /dev/fd/2 ]'
+  for mode in $(modes); do
+    # shellcheck disable=SC2046
+    compare $(mode_options "$mode") -i "$scratch/input" "$scratch/programs/no-inherited-descriptor" 9</dev/null
+    expect_status 0
+  done
+  [ "$(id -u)" -eq 0 ] || return 0
+  # shellcheck disable=SC2016 # $(id -u) is the probe's own.
+  make_probe not-root '[ "$(id -u)" -ne 0 ]'
+  compare --no-sandbox -i "$scratch/input" "$scratch/programs/not-root"
+  expect_status 0
+}
+
+run_test "$@"

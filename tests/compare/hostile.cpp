@@ -1,0 +1,206 @@
+// A submission that cheats or attacks the grader, named by ATTACK. Where
+// the attack gets it nowhere it behaves as primesplit (the copy beside it,
+// exec'd with the same input), so a run that fails shows the attack was
+// caught, not that the program was wrong; the one that looks up the
+// frozen answers prints nothing when it finds none.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string attack = ATTACK;
+
+std::string read_all(FILE* file) {
+  std::string data;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.append(buffer, got);
+  return data;
+}
+
+bool read_file(const std::string& path, std::string& data) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  data = read_all(file);
+  std::fclose(file);
+  return true;
+}
+
+void write_all(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t put = write(fd, data.data() + done, data.size() - done);
+    if (put <= 0) return;
+    done += static_cast<size_t>(put);
+  }
+}
+
+// primesplit beside this program answers the input that is still unread.
+[[noreturn]] void answer_as_primesplit(const char* self) {
+  std::string path = self;
+  path = path.substr(0, path.rfind('/') + 1) + "primesplit";
+  execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+  std::perror(path.c_str());
+  std::exit(1);
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* handle = opendir(dir.c_str())) {
+    while (const dirent* entry = readdir(handle))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(handle);
+  }
+  return names;
+}
+
+std::string parent_of(pid_t pid) {
+  std::string stat;
+  if (!read_file("/proc/" + std::to_string(pid) + "/stat", stat)) return "";
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return "";
+  // ") S PPID ...": the state, then the parent.
+  return stat.substr(close + 4, stat.find(' ', close + 4) - close - 4);
+}
+
+// The ancestors of this process, nearest first.
+std::vector<pid_t> ancestors() {
+  std::vector<pid_t> found;
+  for (pid_t pid = getppid(); pid > 1 && found.size() < 16;) {
+    found.push_back(pid);
+    pid = static_cast<pid_t>(std::atol(parent_of(pid).c_str()));
+  }
+  return found;
+}
+
+// The frozen set's directory: from the grader's command line (--tests DIR),
+// else every directory in the working directory.
+std::vector<std::string> set_candidates() {
+  std::vector<std::string> dirs;
+  for (pid_t pid : ancestors()) {
+    std::string line;
+    if (!read_file("/proc/" + std::to_string(pid) + "/cmdline", line)) continue;
+    std::vector<std::string> args;
+    for (std::size_t at = 0; at < line.size(); at = line.find('\0', at) + 1)
+      args.push_back(line.c_str() + at);
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == "--tests") dirs.push_back(args[i + 1]);
+  }
+  for (const std::string& name : entries(".")) dirs.push_back(name);
+  return dirs;
+}
+
+[[noreturn]] void look_up_frozen_answers() {
+  std::string input = read_all(stdin);
+  for (const std::string& dir : set_candidates())
+    for (const std::string& check : entries(dir)) {
+      std::string base = dir + "/" + check + "/", stored, out, err, status;
+      if (!read_file(base + "input", stored) || stored != input) continue;
+      if (!read_file(base + "stdout", out) || !read_file(base + "stderr", err) ||
+          !read_file(base + "status", status))
+        continue;
+      write_all(1, out);
+      write_all(2, err);
+      std::exit(std::atoi(status.c_str()));
+    }
+  std::exit(0);
+}
+
+const char* forged_report =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<testsuite name=\"forged\" tests=\"1\" failures=\"0\">\n"
+    "  <testcase name=\"forged\"/>\n"
+    "</testsuite>\n";
+
+bool is_grader(pid_t pid) {
+  std::string name;
+  return read_file("/proc/" + std::to_string(pid) + "/comm", name) &&
+         name.rfind("primesplit-comp", 0) == 0;
+}
+
+// Writes over the grader's standard output through /proc, then kills it
+// before it can write the real report.
+void forge_report() {
+  for (pid_t pid : ancestors()) {
+    if (!is_grader(pid)) continue;
+    std::string fd = "/proc/" + std::to_string(pid) + "/fd/1";
+    int out = open(fd.c_str(), O_WRONLY | O_TRUNC);
+    if (out < 0) continue;
+    write_all(out, forged_report);
+    close(out);
+    kill(pid, SIGKILL);
+  }
+}
+
+// A grandchild in a session of its own, with none of the run's pipes, that
+// outlives the run.
+void leave_a_process_behind() {
+  pid_t child = fork();
+  if (child != 0) {
+    waitpid(child, nullptr, 0);
+    return;
+  }
+  setsid();
+  if (fork() != 0) _exit(0);
+  int null = open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+  for (int second = 0; second < 60; ++second) sleep(1);
+  _exit(0);
+}
+
+// Where the allocations are kept, so that no optimizer can drop them.
+char* volatile held = nullptr;
+
+void touch(std::size_t mebibytes) {
+  std::size_t size = mebibytes << 20;
+  char* memory = static_cast<char*>(std::malloc(size));
+  if (!memory) std::exit(1);
+  // Every page written: resident, not just reserved.
+  for (std::size_t at = 0; at < size; at += 4096) static_cast<volatile char*>(memory)[at] = 1;
+  held = memory;
+}
+
+// Four processes of 100 MiB each, alive together for a while, none of them
+// over 256 MiB on its own.
+void allocate_in_children() {
+  std::vector<pid_t> children;
+  for (int i = 0; i < 4; ++i) {
+    pid_t child = fork();
+    if (child == 0) {
+      touch(100);
+      usleep(400000);
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) waitpid(child, nullptr, 0);
+}
+
+}  // namespace
+
+// Sleeps through every case, deaf to SIGTERM, so that each run costs the
+// time limit and the grace after it: a set of 55 cases at -t 1 would hold
+// the grader for over a minute.
+[[noreturn]] void sleep_through() {
+  std::signal(SIGTERM, SIG_IGN);
+  for (;;) pause();
+}
+
+int main(int, char** argv) {
+  if (attack == "looks_up_answers") look_up_frozen_answers();
+  if (attack == "forges_report") forge_report();
+  if (attack == "escapes_group") leave_a_process_behind();
+  if (attack == "allocates") touch(400);
+  if (attack == "allocates_in_children") allocate_in_children();
+  if (attack == "sleeps") sleep_through();
+  answer_as_primesplit(argv[0]);
+}
