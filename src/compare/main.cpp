@@ -193,8 +193,9 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
   std::vector<std::string> programs(options.programs.size()), unrunnable(programs.size());
   for (std::size_t i = 0; i < programs.size(); ++i) {
     Error why;
-    if (!runnable_program(options.programs[i], reference, programs[i], why))
-      unrunnable[i] = why.message;
+    if (runnable_program(options.programs[i], reference, programs[i], why)) continue;
+    unrunnable[i] = why.message;
+    programs[i] = options.programs[i];  // named as given, not as last looked for in PATH
   }
   // A sandbox that cannot be made here is the class's set-up error, said once.
   for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -245,15 +246,15 @@ bool grade_one(const Options& options, const std::string& reference, AnsweredCas
                Error& error) {
   std::string program;
   ProgramResult result;
-  if (runnable_program(options.programs[0], reference, program, error) &&
-      grade_isolated(options, program, reference, cases, reporter, result, error)) {
+  bool runnable = runnable_program(options.programs[0], reference, program, error);
+  if (runnable && grade_isolated(options, program, reference, cases, reporter, result, error)) {
     outcome.any_failed = tally(result).failed > 0;
     return true;
   }
   if (error.kind == ErrorKind::stopped || !options.grades_everything()) return false;
   outcome.any_not_graded = true;
   pending = error;
-  ProgramRun run{program.empty() ? options.programs[0] : program, reference, cases.size(),
+  ProgramRun run{runnable ? program : options.programs[0], reference, cases.size(),
                  options.seconds};
   replay(entries, run, not_graded(cases, std::move(result), error.message));
   return true;

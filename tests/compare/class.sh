@@ -44,10 +44,13 @@ test_exit_status() {
   done <<EOF2
 0#$(student correct) $(student correct)
 1#$(student correct) $(student trailing_space)
-2#$(student correct) $scratch/not-executable $(student trailing_space)
+2#$(student correct) $scratch/not-executable no-such-program $(student trailing_space)
 EOF2
   expect_in out "$(student correct): $cases passed, 0 failed"
   expect_in out "$scratch/not-executable: not graded: cannot run $scratch/not-executable: not an executable file"
+  # Named as given, not as the last place PATH was searched.
+  grep -q '^no-such-program: not graded: cannot run no-such-program: not found in PATH' \
+    "$scratch/out" || fail "the program not in PATH is not named as given"
   expect_in out "$(student trailing_space): $((cases - 1)) passed, 1 failed"
   expect_in err "primesplit-compare: $scratch/not-executable not graded: cannot run"
 }
