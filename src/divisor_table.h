@@ -1,0 +1,103 @@
+// The divisor table: the primes below the divisor bound, their reciprocals
+// and the rows of powers of 2^28 mod each, which the scan of
+// vector_kernels.h reads.
+//
+// The table is built a block of 512 primes at a time, when a number first
+// reaches the block, so that a process pays only for what its numbers read.
+// The primes are unpacked from the committed gaps (primes.h), their
+// reciprocals computed with them, and each row of powers only when a number
+// first needs it (vector_kernels.cpp computes them). The first block is
+// static; the others are allocated when a number first reaches them, in two
+// huge pages on Linux, so that their first touch costs two page faults
+// instead of hundreds.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "primes.h"
+
+namespace primesplit {
+
+constexpr int scan_bits = 28;
+constexpr int max_scan_limbs = 12;  // 10^100 < 2^336
+// Limbs per chunk (see vector_kernels.cpp), and the power rows that chunks
+// of that size read.
+constexpr int chunk_limbs = 6;
+constexpr int power_rows = max_scan_limbs <= chunk_limbs ? max_scan_limbs - 1 : chunk_limbs;
+constexpr int block_size = 512;  // primes between two checks of n < p^2
+constexpr int group_size = 16;
+static_assert(block_size % group_size == 0, "a group never straddles two blocks");
+// The table is unpacked and its rows built a block at a time, as far as
+// numbers reach. The last block is padded with copies of the last prime:
+// its last group reads past the last prime, and its extra results are
+// ignored.
+constexpr int block_count = (prime_count + block_size - 1) / block_size;
+
+// The table, column by column, ordered by how soon a number needs it: every
+// number reads the primes and the reciprocals, a short one the first rows
+// only, one below 2^51 none. power[i - 1][k] is congruent to 2^(28 i) mod
+// prime[k], for i = 1 to chunk_limbs (limb 0 has weight 1). Long columns,
+// so that a scan reads each as one stream, which the processor prefetches.
+template <std::size_t count>
+struct Columns {
+  std::int32_t prime[count];
+  double reciprocal[count];
+  float power[power_rows][count];
+};
+
+// The first block is static: it is all that small numbers (below 3671^2)
+// read, and needs no allocation. The others are on the heap, allocated
+// when a number first reaches them, through the checked allocation: mapped
+// with the program, as a static array, they would make a tight
+// address-space limit fail in the C library's start-up, before main can
+// report the allocation error.
+using HeapColumns = Columns<std::size_t{block_count - 1} * block_size>;
+alignas(64) inline Columns<block_size> first_block;
+inline HeapColumns* heap_columns = nullptr;
+
+// One block's piece of each column.
+struct Block {
+  std::int32_t* prime;
+  double* reciprocal;
+  float* power[power_rows];
+};
+
+template <class Table>
+Block block_of(Table& table, int offset) {
+  Block block{table.prime + offset, table.reciprocal + offset, {}};
+  for (int i = 0; i < power_rows; ++i) block.power[i] = table.power[i] + offset;
+  return block;
+}
+
+inline Block block_at(int block) {
+  return block == 0 ? block_of(first_block, 0) : block_of(*heap_columns, (block - 1) * block_size);
+}
+
+// The blocks whose primes and reciprocals are in place: always a prefix,
+// since every scan starts at the first prime.
+inline int blocks_unpacked = 0;
+// How many power rows each block has; a number of L scan limbs needs L - 1.
+inline unsigned char rows_built[block_count] = {};
+
+// The block's primes and reciprocals, the heap columns allocated first if
+// it is the first block there.
+void unpack_block(int block);
+
+// The block's power rows from rows_built[block] to needed - 1.
+void build_rows(const Block& prepared, int block, int needed);
+
+// Everything a number of `limbs` scan limbs reads in the block, built on
+// first need: a run of short numbers never pays for the blocks they do not
+// reach or for the rows of long numbers. Inline, as the scan's own loop
+// checks it at every block; the building is out of line.
+inline Block prepare_block(int block, int limbs) {
+  while (blocks_unpacked <= block) unpack_block(blocks_unpacked++);
+  const Block prepared = block_at(block);
+  const int needed = std::min(limbs - 1, power_rows);
+  if (needed > rows_built[block]) build_rows(prepared, block, needed);
+  return prepared;
+}
+
+}  // namespace primesplit
