@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2086 # $grade (and the like) holds options, split on purpose.
 # A class in one command: --tests DIR PROGRAM... grades each program in a
 # worker of its own, -j at once, with a line per program and a total, a
 # gradebook, JUnit with a suite per program, and JSON.
@@ -38,7 +39,6 @@ test_exit_status() {
   make_set
   : >"$scratch/not-executable"
   while IFS='#' read -r expected programs; do
-    # shellcheck disable=SC2086 # the table's programs are split on purpose.
     compare -j 2 $grade --tests "$scratch/set" $programs
     expect_status "$expected"
   done <<EOF2
@@ -82,7 +82,6 @@ test_reports_parse() {
 test_one_program_grades_everything() {
   make_set
   for option in "--gradebook $scratch/book.csv" "--format json"; do
-    # shellcheck disable=SC2086 # $option is two words.
     compare $option $grade --tests "$scratch/set" "$(student leading_zeros)"
     expect_status 1
   done
@@ -125,7 +124,6 @@ test_interrupt() {
   make_set
   trap '[ -z "${tool:-}" ] || kill -KILL "$tool" 2>/dev/null || true' EXIT
   program=$(own_copy student_ignores_sigterm)
-  # shellcheck disable=SC2086 # $grade is empty or two words.
   "$COMPARE" -t 60 -j 3 $grade --tests "$scratch/set" "$program" "$program" "$program" \
     >"$scratch/out" 2>"$scratch/err" &
   tool=$!
@@ -147,7 +145,6 @@ test_contained_per_worker() {
   make_set
   program=$(own_copy hostile_escapes_group)
   for isolation in "$grade --ro-bind $scratch/programs" --no-sandbox; do
-    # shellcheck disable=SC2086 # $isolation is one to three words.
     compare -j 2 $isolation --tests "$scratch/set" "$program" "$(student correct)"
     expect_in out "$program: $cases passed, 0 failed"
     expect_in out "$(student correct): $cases passed, 0 failed"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2086 # $grade (and the like) holds options, split on purpose.
 # What a frozen set may hold: a teacher's own checks added with --add-test,
 # and nothing that --tests would have to skip.
 # shellcheck source=tests/compare/lib.sh

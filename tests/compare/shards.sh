@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2086 # $grade (and the like) holds options, split on purpose.
 # A class split into shards with GNU parallel, as the README shows for
 # several machines, each shard writing its own gradebook: merged with
 # --merge-gradebooks they are the gradebook of one run of the whole class.
@@ -24,7 +25,9 @@ test_merged_shards_are_the_whole_class() {
   # Two shards of three programs, two jobs at once, one machine.
   parallel --will-cite -N 3 -j 2 "$COMPARE" -j 2 $grade --gradebook "$scratch/shard-{#}.csv" \
     --tests "$scratch/set" {} ">$scratch/shard-{#}.txt" <"$scratch/class.txt" || true
-  [ -f "$scratch/shard-1.csv" ] && [ -f "$scratch/shard-2.csv" ] || fail "a shard wrote no gradebook"
+  if [ ! -f "$scratch/shard-1.csv" ] || [ ! -f "$scratch/shard-2.csv" ]; then
+    fail "a shard wrote no gradebook"
+  fi
   compare --merge-gradebooks "$scratch/merged.csv" "$scratch/shard-1.csv" "$scratch/shard-2.csv"
   expect_status 0
   [ ! -s "$scratch/out" ] || fail "--merge-gradebooks printed: $(cat "$scratch/out")"

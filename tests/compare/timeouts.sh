@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2086 # $grade (and the like) holds options, split on purpose.
 # A program that hangs cannot hold a set hostage: after --max-timeouts
 # time-outs (3 unless given) its remaining checks are not run.
 # shellcheck source=tests/compare/lib.sh
@@ -33,7 +34,6 @@ test_max_timeouts() {
     case $check in */00[1-4]-*) ;; *) rm -r "$check" ;; esac
   done
   while IFS='#' read -r option failed not_run; do
-    # shellcheck disable=SC2086 # $option is empty or two words.
     compare -k -t 0.2 $option $grade --tests "$scratch/set" "$(hostile sleeps)"
     expect_status 1
     expect_last_line "0 passed, $failed failed"
