@@ -41,11 +41,12 @@ class FrozenCases final : public AnsweredCases {
 };
 
 struct GradeOptions {
-  double limit_seconds = 10;  // -t
-  bool keep_going = false;    // -k
-  std::string reference;      // named in the report
-  long memory_mib = 0;        // -m; 0 means none
-  Isolation isolation;        // the sandbox, or how to run without one
+  double limit_seconds = 10;     // -t
+  bool keep_going = false;       // -k
+  std::string reference;         // named in the report
+  long memory_mib = 0;           // -m; 0 means none
+  Isolation isolation;           // the sandbox, or how to run without one
+  std::size_t max_timeouts = 3;  // --max-timeouts: the rest is not run after so many; 0: no end
 };
 
 // Fills result and tells reporter from program_begin to program_end. Fails
