@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,6 +34,25 @@ bool write_new_file(const std::string& path, const std::string& data, std::strin
   if (write_error == 0) return true;
   error = "cannot write " + path + ": " + error_text(write_error);
   unlink(path.c_str());
+  return false;
+}
+
+bool replace_file(const std::string& path, const std::string& data, std::string& error,
+                  bool check_only) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = "cannot write " + path + ": not a regular file";  // a rename could not replace it
+    return false;
+  }
+  std::string partial = path + ".partial-" + std::to_string(getpid());
+  if (!write_new_file(partial, data, error)) return false;
+  if (check_only) {
+    unlink(partial.c_str());
+    return true;
+  }
+  if (rename(partial.c_str(), path.c_str()) == 0) return true;
+  error = "cannot write " + path + ": " + error_text(errno);
+  unlink(partial.c_str());
   return false;
 }
 

@@ -10,6 +10,12 @@ bool write_new_file(const std::string& path, const std::string& data, std::strin
 
 bool read_whole_file(const std::string& path, std::string& data, std::string& error);
 
+// Writes data to a new file beside path, then renames it to path: path is
+// whole, or as it was. With data empty and check_only, only tries whether
+// that can be done, leaving nothing.
+bool replace_file(const std::string& path, const std::string& data, std::string& error,
+                  bool check_only = false);
+
 struct SavedInput {
   std::string path;
   bool by_earlier_run = false;  // the file was there already, with this input

@@ -112,12 +112,15 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
            Reporter& reporter, ProgramResult& result, Error& error) {
   ProgramRun run{program, options.reference, cases.size(), options.limit_seconds};
   reporter.program_begin(run);
-  bool stopped = false, shrunk_one = false;
+  std::string why_not_run;  // set when the rest is not run
+  std::size_t timeouts = 0;
+  bool shrunk_one = false;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     CaseRecord record;
     record.name = cases.name(i);
-    if (stopped) {
+    if (!why_not_run.empty()) {
       record.run = false;
+      record.why_not_run = why_not_run;
       result.records.push_back(std::move(record));
       reporter.case_graded(result.records.back(), i + 1);
       continue;
@@ -141,6 +144,7 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     record.verdict = explain(answered.named, expected, yours, limits);
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = expected.seconds;
+    record.yours_peak_kib = yours.peak_kib;
     result.yours_cpu_seconds += yours.cpu_seconds;
     if (yours.peak_kib > result.yours_peak_kib) result.yours_peak_kib = yours.peak_kib;
     if (!record.verdict.passed()) {
@@ -155,8 +159,12 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
       if (shrunk)
         for (std::string& note : shrunk_notes(answered.named, *shrunk, shrink_budget))
           record.notes.push_back(std::move(note));
-      stopped = !options.keep_going;
+      if (!options.keep_going) why_not_run = not_run_reason;
     }
+    // A program that hangs would cost the time limit on every case left.
+    if (record.verdict.kind == Kind::timed_out && ++timeouts == options.max_timeouts &&
+        why_not_run.empty())
+      why_not_run = timeouts_reason(timeouts);
     result.records.push_back(std::move(record));
     reporter.case_graded(result.records.back(), i + 1);
   }

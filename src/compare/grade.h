@@ -41,11 +41,12 @@ class FrozenCases final : public AnsweredCases {
 };
 
 struct GradeOptions {
-  double limit_seconds = 10;  // -t
-  bool keep_going = false;    // -k
-  std::string reference;      // named in the report
-  long memory_mib = 0;        // -m; 0 means none
-  Isolation isolation;        // the sandbox, or how to run without one
+  double limit_seconds = 10;     // -t
+  bool keep_going = false;       // -k
+  std::string reference;         // named in the report
+  long memory_mib = 0;           // -m; 0 means none
+  Isolation isolation;           // the sandbox, or how to run without one
+  std::size_t max_timeouts = 3;  // --max-timeouts: the rest is not run after so many; 0: no end
   // primesplit can answer new inputs (a live or -i run, not a frozen set),
   // so the first failure is shrunk.
   bool shrink = false;

@@ -15,7 +15,8 @@
 #include "error.h"
 #include "files.h"
 #include "grade.h"
-#include "isolation.h"
+#include "gradebook.h"
+#include "grading.h"
 #include "memory_limit.h"
 #include "options.h"
 #include "process.h"
@@ -104,27 +105,108 @@ bool gather_cases(const Options& options, std::string& reference,
   return true;
 }
 
-bool grade_program(const Options& options, int& status, Error& error) {
+bool grade_programs(const Options& options, int& status, Error& error) {
+  bool several = options.programs.size() > 1;
   std::string program, reference;
-  if (!resolve_program(options.program, program, error)) return false;
+  // As before a set is read: a mistyped program is a usage error first.
+  if (!options.grades_everything() && !resolve_program(options.programs[0], program, error))
+    return false;
   std::unique_ptr<AnsweredCases> cases;
   if (!gather_cases(options, reference, cases, error)) return false;
-  if (!differs_from_reference(options.program, program, reference, error)) return false;
-  set_up_memory_cgroup();
-  Sandbox sandbox;
-  GradeOptions grading{
-      options.seconds,          options.keep_going, reference, options.memory_mib, {},
-      options.tests_dir.empty()};
-  if (!isolate({options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib},
-               program, sandbox, grading.isolation, error))
+  set_up_memory_cgroup();  // the workers of a class run share it
+  std::string system_error;
+  if (!options.gradebook.empty() && !replace_file(options.gradebook, "", system_error, true)) {
+    error = setup_error("cannot write the gradebook: " + system_error);
     return false;
-  std::unique_ptr<Reporter> reporter = make_reporter(report_settings(options.format));
-  ProgramResult result;
+  }
+  ReportSettings settings = report_settings(options.format);
+  settings.several = several;
+  std::unique_ptr<Reporter> format_reporter = make_reporter(settings);
+  std::vector<GradebookRow> rows;
+  std::unique_ptr<Reporter> gradebook_reporter = make_gradebook_reporter(rows);
+  std::vector<Reporter*> all = {format_reporter.get()}, entries;
+  if (options.format == Format::json) entries.push_back(format_reporter.get());
+  if (!options.gradebook.empty()) {
+    all.push_back(gradebook_reporter.get());
+    entries.push_back(gradebook_reporter.get());
+  }
+  std::unique_ptr<Reporter> reporter = make_tee_reporter(all);
+  std::unique_ptr<Reporter> entry_reporter = make_tee_reporter(entries);
+  GradingOutcome outcome;
   reporter->start();
-  if (!grade(program, *cases, grading, *reporter, result, error)) return false;
+  if (several ? !grade_class(options, reference, *cases, *reporter, outcome, error)
+              : !grade_one(options, reference, *cases, *reporter, *entry_reporter, outcome, error))
+    return false;
   reporter->end();
   if (!written(error)) return false;
-  status = tally(result).failed > 0 ? 1 : 0;
+  if (!options.gradebook.empty() &&
+      !replace_file(options.gradebook, gradebook_csv(rows), system_error)) {
+    error = setup_error("cannot write the gradebook: " + system_error);
+    return false;
+  }
+  // One program that could not be graded is the error it was before; in a
+  // class each is said and the others still count.
+  if (!several && !outcome.not_graded.empty()) {
+    error = outcome.first_error;
+    return false;
+  }
+  for (const std::string& line : outcome.not_graded)
+    std::fprintf(stderr, "%s: %s\n", me, line.c_str());
+  status = !outcome.not_graded.empty() ? 2 : outcome.any_failed ? 1 : 0;
+  return true;
+}
+
+// --add-test: the input and primesplit's answers as the set's next case.
+bool add_test(const Options& options, Error& error) {
+  if (!is_case_name(options.add_name)) {
+    error = usage_error(
+        "a check's name takes letters, digits, '.', '_' and '-', and starts with "
+        "a letter, digit or '_': " +
+        options.add_name);
+    return false;
+  }
+  Case named{options.add_name, ""};
+  std::string number, system_error;
+  if (!read_whole_file(options.add_input, named.input, system_error)) {
+    error = usage_error(system_error);
+    return false;
+  }
+  if (!next_case_number(options.add_dir, options.add_name, number, system_error)) {
+    error = setup_error(system_error);
+    return false;
+  }
+  std::string reference;
+  Expected expected;
+  if (!find_reference(reference, error) || !run_reference(reference, named, expected, error))
+    return false;
+  TestSetWriter set(options.add_dir);
+  if (!set.add_numbered(number, named, expected, system_error)) {
+    error = setup_error(system_error);
+    return false;
+  }
+  std::printf("check %s added to %s as %s-%s\n", named.name.c_str(), options.add_dir.c_str(),
+              number.c_str(), named.name.c_str());
+  if (!written(error)) return false;
+  set.keep();
+  return true;
+}
+
+// --merge-gradebooks: the rows of every IN in one gradebook OUT.
+bool merge_gradebook_files(const Options& options, Error& error) {
+  std::vector<GradebookFile> inputs;
+  std::string merged, system_error;
+  for (const std::string& path : options.gradebooks) {
+    inputs.push_back({path, ""});
+    if (!read_whole_file(path, inputs.back().text, system_error)) {
+      error = usage_error(system_error);
+      return false;
+    }
+  }
+  if (!merge_gradebooks(inputs, merged, system_error) ||
+      !replace_file(options.merged_gradebook, merged, system_error)) {
+    error = setup_error(system_error);
+    return false;
+  }
   return true;
 }
 
@@ -155,9 +237,14 @@ bool run(int argc, char** argv, int& status, Error& error) {
     case Action::make_tests:
       install_signal_handlers();
       return make_tests(options, error);
+    case Action::add_test:
+      install_signal_handlers();
+      return add_test(options, error);
+    case Action::merge_gradebooks:
+      return merge_gradebook_files(options, error);
     case Action::grade:
       install_signal_handlers();
-      return grade_program(options, status, error);
+      return grade_programs(options, status, error);
   }
   return false;
 }

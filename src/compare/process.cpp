@@ -398,14 +398,25 @@ void take_ending(Run& run, RunResult& result, int started_status, bool started_r
       run.ready ? "ended before the program's status was known" : "could not be made: " + words;
 }
 
+void make_wake_pipe() {
+  make_high_pipe(wake_pipe);
+  set_flags(wake_pipe[0], 0, O_NONBLOCK);
+  set_flags(wake_pipe[1], 0, O_NONBLOCK);
+}
+
 }  // namespace
 
 void set_launcher(const std::string& path) { launcher_path = path; }
 
+void become_worker() {
+  // No child of the worker exists yet, so no wake-up can be lost here.
+  close(wake_pipe[0]);
+  close(wake_pipe[1]);
+  make_wake_pipe();
+}
+
 void install_signal_handlers() {
-  make_high_pipe(wake_pipe);
-  set_flags(wake_pipe[0], 0, O_NONBLOCK);
-  set_flags(wake_pipe[1], 0, O_NONBLOCK);
+  make_wake_pipe();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

@@ -63,6 +63,11 @@ void set_launcher(const std::string& path);
 // Catches SIGINT, SIGTERM and SIGCHLD; ignores SIGPIPE. Call once.
 void install_signal_handlers();
 
+// In a worker process of a class run, before its first run: what a run
+// needs of its own. The wake-up pipe inherited is shared with the parent
+// and every other worker, any of which could take this one's wake-ups.
+void become_worker();
+
 // The signal (SIGINT or SIGTERM) that asked this process to stop, or 0.
 int stop_signal();
 

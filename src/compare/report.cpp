@@ -1,11 +1,17 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text.h"
 
 const char* const not_run_reason =
     "not run: the run stopped at the first failure (-k runs every check)";
+
+std::string timeouts_reason(std::size_t timeouts) {
+  return "not run: the run stopped after " + std::to_string(timeouts) +
+         (timeouts == 1 ? " time-out" : " time-outs") + " (--max-timeouts)";
+}
 
 namespace {
 
@@ -71,10 +77,18 @@ Tally tally(const ProgramResult& result) {
 std::vector<std::string> summary_lines(const ProgramRun& run, const ProgramResult& result) {
   std::vector<std::string> lines = timing_lines(run, result);
   std::size_t not_run = tally(result).not_run;
+  auto first_not_run = std::find_if(result.records.begin(), result.records.end(),
+                                    [](const CaseRecord& record) { return !record.run; });
   if (not_run > 0)
     lines.push_back(std::to_string(not_run) + (not_run == 1 ? " check " : " checks ") +
-                    not_run_reason);
+                    first_not_run->why_not_run);
   return lines;
+}
+
+const CaseRecord* first_failure(const ProgramResult& result) {
+  for (const CaseRecord& record : result.records)
+    if (record.run && !record.verdict.passed()) return &record;
+  return nullptr;
 }
 
 std::string tally_line(const Tally& counts) {
@@ -86,9 +100,45 @@ std::unique_ptr<Reporter> make_reporter(const ReportSettings& settings) {
     case Format::tap:
       return make_tap_reporter();
     case Format::junit:
-      return make_junit_reporter();
+      return make_junit_reporter(settings.several);
+    case Format::json:
+      return make_json_reporter();
     case Format::text:
       break;
   }
-  return make_text_reporter(settings);
+  return settings.several ? make_class_text_reporter() : make_text_reporter(settings);
+}
+
+namespace {
+
+class TeeReporter final : public Reporter {
+ public:
+  explicit TeeReporter(std::vector<Reporter*> reporters) : reporters_(std::move(reporters)) {}
+  void start() override {
+    for (Reporter* reporter : reporters_) reporter->start();
+  }
+  void program_begin(const ProgramRun& run) override {
+    for (Reporter* reporter : reporters_) reporter->program_begin(run);
+  }
+  void case_graded(const CaseRecord& record, std::size_t number) override {
+    for (Reporter* reporter : reporters_) reporter->case_graded(record, number);
+  }
+  void program_end(const ProgramRun& run, const ProgramResult& result) override {
+    for (Reporter* reporter : reporters_) reporter->program_end(run, result);
+  }
+  void end() override {
+    for (Reporter* reporter : reporters_) reporter->end();
+  }
+  void abort(const std::string& message) override {
+    for (Reporter* reporter : reporters_) reporter->abort(message);
+  }
+
+ private:
+  std::vector<Reporter*> reporters_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reporter> make_tee_reporter(std::vector<Reporter*> reporters) {
+  return std::make_unique<TeeReporter>(std::move(reporters));
 }

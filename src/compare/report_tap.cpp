@@ -28,7 +28,7 @@ class TapReporter final : public Reporter {
   void case_graded(const CaseRecord& record, std::size_t number) override {
     std::string name = tap_name(record.name);
     if (!record.run)
-      std::printf("ok %zu - %s # SKIP %s\n", number, name.c_str(), not_run_reason);
+      std::printf("ok %zu - %s # SKIP %s\n", number, name.c_str(), record.why_not_run.c_str());
     else
       std::printf("%s %zu - %s\n", record.verdict.passed() ? "ok" : "not ok", number, name.c_str());
     if (record.run && !record.verdict.passed()) print_diagnostics(record);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,9 @@ constexpr const char* readme =
     "  status  primesplit's exit status, a number and a newline\n"
     "  time    primesplit's wall time in seconds, a number and a newline\n"
     "Grade a program with: primesplit-compare --tests DIR PROGRAM\n"
-    "Checks may be edited, added or removed; keep each one's five files.\n";
+    "Add a check with:     primesplit-compare --add-test DIR NAME INPUT\n"
+    "Checks may be edited, added or removed; keep each one's five files.\n"
+    "Apart from dot-files and this README, anything else here is an error.\n";
 
 std::string seconds_line(double seconds) {
   char text[32];
@@ -122,6 +125,11 @@ bool TestSetWriter::add(std::size_t index, std::size_t total, const Case& named,
   int width = std::max(3, static_cast<int>(std::to_string(total).size()));
   char number[32];
   std::snprintf(number, sizeof number, "%0*zu", width, index);
+  return add_numbered(number, named, expected, error);
+}
+
+bool TestSetWriter::add_numbered(const std::string& number, const Case& named,
+                                 const Expected& expected, std::string& error) {
   std::string path = dir_ + "/" + number + "-" + named.name;
   return make_directory(path, error) && add_file(path + "/input", named.input, error) &&
          add_file(path + "/stdout", expected.out, error) &&
@@ -130,33 +138,88 @@ bool TestSetWriter::add(std::size_t index, std::size_t total, const Case& named,
          add_file(path + "/time", seconds_line(expected.seconds), error);
 }
 
-bool read_test_set(const std::string& dir, std::vector<Answered>& cases, std::string& error) {
+namespace {
+
+bool is_directory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The case directories of DIR, in the order they run; any other entry but
+// dot-files and README is an error.
+bool case_entries(const std::string& dir, std::vector<std::string>& entries, std::string& error) {
   DIR* listing = opendir(dir.c_str());
   if (!listing) {
     error = "cannot read the test set " + dir + ": " + error_text(errno);
     return false;
   }
-  std::vector<std::string> entries;
+  std::string stray;
   while (dirent* entry = readdir(listing)) {
-    std::string name;
-    if (case_name(entry->d_name, name)) entries.push_back(entry->d_name);
+    std::string entry_name = entry->d_name, name;
+    if (entry_name[0] == '.' || entry_name == "README") continue;
+    if (case_name(entry_name, name) && is_directory(dir + "/" + entry_name))
+      entries.push_back(entry_name);
+    else if (stray.empty() || entry_name < stray)
+      stray = entry_name;  // the first by name, so the message does not depend on the listing
   }
   closedir(listing);
+  if (!stray.empty()) {
+    error = dir + "/" + stray +
+            " is not a check: each entry of a test set is a directory NNN-NAME (dot-files and "
+            "README aside)";
+    return false;
+  }
+  if (entries.empty()) {
+    error = dir + " holds no checks (directories named NNN-NAME); make one with --make-tests";
+    return false;
+  }
   // By number, so that a case added as 1000-... after 999-... comes last.
   std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
     unsigned long na = std::strtoul(a.c_str(), nullptr, 10),
                   nb = std::strtoul(b.c_str(), nullptr, 10);
     return na != nb ? na < nb : a < b;
   });
+  return true;
+}
+
+}  // namespace
+
+bool read_test_set(const std::string& dir, std::vector<Answered>& cases, std::string& error) {
+  std::vector<std::string> entries;
+  if (!case_entries(dir, entries, error)) return false;
   for (const std::string& entry : entries) {
     Answered frozen;
     case_name(entry, frozen.named.name);
     if (!read_case(dir + "/" + entry, frozen, error)) return false;
     cases.push_back(std::move(frozen));
   }
-  if (cases.empty()) {
-    error = dir + " holds no checks (directories named NNN-NAME); make one with --make-tests";
+  return true;
+}
+
+bool is_case_name(const std::string& name) {
+  if (name.empty() || name[0] == '.' || name[0] == '-') return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+      return false;
+  return true;
+}
+
+bool next_case_number(const std::string& dir, const std::string& name, std::string& number,
+                      std::string& error) {
+  std::vector<Answered> cases;
+  if (!read_test_set(dir, cases, error)) return false;
+  std::vector<std::string> entries;
+  case_entries(dir, entries, error);
+  for (const std::string& entry : entries) {
+    std::string existing;
+    case_name(entry, existing);
+    if (existing != name) continue;
+    error = dir + " has a check named " + name + " already: " + entry;
     return false;
   }
+  const std::string& last = entries.back();
+  std::size_t width = last.find('-');
+  std::string next = std::to_string(std::strtoul(last.c_str(), nullptr, 10) + 1);
+  number = std::string(width > next.size() ? width - next.size() : 0, '0') + next;
   return true;
 }

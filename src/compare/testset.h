@@ -8,7 +8,8 @@
 //   DIR/NNN-NAME/status    primesplit's exit status, a number and a newline
 //   DIR/NNN-NAME/time      primesplit's wall time in seconds, a number and a newline
 //
-// The cases run in the order of NNN.
+// The cases run in the order of NNN. Dot-files and README are not cases;
+// nothing else may be there.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,9 @@ class TestSetWriter {
   // Writes case number index (from 1) of total.
   bool add(std::size_t index, std::size_t total, const Case& named, const Expected& expected,
            std::string& error);
+  // Writes the case as DIR/NUMBER-NAME.
+  bool add_numbered(const std::string& number, const Case& named, const Expected& expected,
+                    std::string& error);
   // The set is complete: leave it.
   void keep() { kept_ = true; }
 
@@ -45,4 +49,17 @@ class TestSetWriter {
   bool kept_ = false;
 };
 
+// Every entry of DIR but dot-files and README must be a case: a directory
+// NNN-NAME with the five files. Any other entry, or a file that cannot be
+// read, is an error that names it.
 bool read_test_set(const std::string& dir, std::vector<Answered>& cases, std::string& error);
+
+// The NNN of the case after the last of DIR, as wide as the last one's;
+// false when DIR is not a set that reads whole, or already has a case
+// named name.
+bool next_case_number(const std::string& dir, const std::string& name, std::string& number,
+                      std::string& error);
+
+// A name that a case may take: the portable file-name characters (letters,
+// digits, '.', '_', '-'), not starting with '.' or '-'.
+bool is_case_name(const std::string& name);

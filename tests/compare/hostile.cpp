@@ -187,11 +187,20 @@ void allocate_in_children() {
 
 }  // namespace
 
+// Sleeps through every case, deaf to SIGTERM, so that each run costs the
+// time limit and the grace after it: a set of 55 cases at -t 1 would hold
+// the grader for over a minute.
+[[noreturn]] void sleep_through() {
+  std::signal(SIGTERM, SIG_IGN);
+  for (;;) pause();
+}
+
 int main(int, char** argv) {
   if (attack == "looks_up_answers") look_up_frozen_answers();
   if (attack == "forges_report") forge_report();
   if (attack == "escapes_group") leave_a_process_behind();
   if (attack == "allocates") touch(400);
   if (attack == "allocates_in_children") allocate_in_children();
+  if (attack == "sleeps") sleep_through();
   answer_as_primesplit(argv[0]);
 }

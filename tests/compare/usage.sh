@@ -23,12 +23,12 @@ $(student correct) 1 2#too many arguments
 -t 1.2.3 $(student correct)#time limit must be a positive number
 -t nan $(student correct)#time limit must be a positive number
 -x $(student correct)#unknown option -x
---format xml $(student correct)#the format must be text, tap or junit
+--format xml $(student correct)#the format must be text, tap, junit or json: xml
 -i instance.txt $(student correct) 3#COUNT and -i cannot be used together
 -i missing.txt $(student correct)#cannot read missing.txt
 --tests missing $(student correct)#cannot read the test set missing
 --make-tests set -k#--make-tests cannot be used with
---make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -m, --no-sandbox or --ro-bind
+--make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox or --ro-bind
 -m x $(student correct)#the memory limit must be a whole number of MiB from 0 to 1048576: x
 -m 1048577 $(student correct)#the memory limit must be a whole number of MiB
 -m -1 $(student correct)#the memory limit must be a whole number of MiB
@@ -62,7 +62,7 @@ EOF2
 test_help() {
   compare -h
   expect_status 0
-  expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit] PROGRAM [COUNT]"
+  expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit|json] PROGRAM [COUNT]"
   expect_in out "--make-tests DIR"
   expect_in out "--version"
   grep -Fqx -- "  -t SECONDS        time limit for each run of PROGRAM (default 10)" "$scratch/out" ||

@@ -1,0 +1,31 @@
+// A class run's processes: each program is graded by a worker process of
+// its own, at most `jobs` at once, so that one program's runs, clean-up and
+// failures never touch another's. A worker sends its result back to the
+// parent as bytes over a pipe; the parent hands them on in program order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+struct WorkerResult {
+  bool complete = false;  // the worker sent its bytes and exited with 0
+  std::string bytes;
+  std::string failure;  // when not complete: how the worker ended
+};
+
+enum class ClassEnd { done, stopped, failed };
+
+// Runs work(i) for every i below count, each in a forked worker; deliver
+// gets the results in the order of i, each as soon as it and every one
+// before it are in. A worker that is stopped by SIGINT or SIGTERM (see
+// stop_signal) exits without a result, and the run ends as stopped once
+// every worker has been reaped. failed: the checker could not make a
+// worker (error says why); the workers already running are stopped first.
+ClassEnd run_workers(std::size_t count, unsigned jobs,
+                     const std::function<std::string(std::size_t)>& work,
+                     const std::function<void(std::size_t, WorkerResult)>& deliver,
+                     std::string& error);
+
+// The number of processors online, at least 1: the default of -j.
+unsigned processor_count();

@@ -1,0 +1,125 @@
+#include "gradebook.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+const std::string header = std::string(gradebook_header) + "\r\n";
+
+TEST(CsvField, QuotedOnlyWhenItMustBe) {
+  const struct {
+    const char* text;
+    const char* field;
+  } cases[] = {
+      {"./a.out", "./a.out"},
+      {"", ""},
+      {"with space", "with space"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\r", "\"cr\r\""},
+  };
+  for (const auto& one : cases) EXPECT_EQ(csv_field(one.text), one.field) << one.text;
+}
+
+TEST(ParseCsv, ReadsWhatTheWriterWrites) {
+  const std::vector<std::string> fields = {"plain",        "",   "a,b", "say \"hi\"",
+                                           "two\r\nlines", "\"", ","};
+  std::string line;
+  for (const std::string& field : fields) {
+    if (!line.empty()) line += ',';
+    line += csv_field(field);
+  }
+  for (const char* end : {"\r\n", "\n"}) {
+    for (const char* last : {end, ""}) {
+      Records records;
+      std::string error;
+      ASSERT_TRUE(parse_csv(line + end + "x,y" + last, records, error)) << error;
+      EXPECT_EQ(records, (Records{fields, {"x", "y"}}))
+          << "line end " << testing::PrintToString(end) << ", last "
+          << testing::PrintToString(last);
+    }
+  }
+}
+
+TEST(ParseCsv, RefusesBrokenQuotesNamingTheLine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"a,b\r\n\"open,c\r\n", "line 2: a quoted field is not closed"},
+      {"\"a\"b,c\r\n", "line 1: text after a closing quote"},
+      {"\"two\nlines\"x\r\n", "line 2: text after a closing quote"},
+  };
+  for (const auto& one : cases) {
+    Records records;
+    std::string error;
+    EXPECT_FALSE(parse_csv(one.text, records, error)) << one.text;
+    EXPECT_EQ(error, one.error) << one.text;
+  }
+}
+
+TEST(Gradebook, OneRecordPerProgramWithFixedDecimals) {
+  GradebookRow failing{"./students/ann, b/a.out", 53,      2,   0, "trailing-space",
+                       "should_have_rejected",    1.23456, 4.94};
+  GradebookRow passing{"./bob", 55, 0, 0, "", "", 0.5, 3};
+  EXPECT_EQ(
+      gradebook_csv({failing, passing}),
+      header +
+          "\"./students/ann, b/a.out\",53,2,0,trailing-space,should_have_rejected,1.235,4.9\r\n"
+          "./bob,55,0,0,,,0.500,3.0\r\n");
+  EXPECT_EQ(gradebook_csv({}), header);
+}
+
+GradebookFile shard(const std::string& name, const std::vector<GradebookRow>& rows) {
+  return {name, gradebook_csv(rows)};
+}
+
+TEST(MergeGradebooks, RowsOfEveryShardSortedByProgram) {
+  GradebookRow c{"c/a.out", 1, 2, 3, "one", "wrong_output", 0.25, 1.5};
+  GradebookRow a{"a,1/a.out", 6, 0, 0, "", "", 0.125, 2};
+  GradebookRow b{"b/a.out", 0, 1, 5, "crlf", "timed_out", 3, 4};
+  std::string merged, error;
+  ASSERT_TRUE(merge_gradebooks(
+      {shard("one.csv", {c, a}), shard("two.csv", {}), shard("three.csv", {b})}, merged, error))
+      << error;
+  EXPECT_EQ(merged, gradebook_csv({a, b, c}));
+}
+
+TEST(MergeGradebooks, TakesHandEditedLineEndsAndBlankLines) {
+  std::string merged, error;
+  std::string edited = std::string(gradebook_header) + "\nz,1,0,0,,,0.100,1.0\n\n";
+  ASSERT_TRUE(merge_gradebooks({{"edited.csv", edited}}, merged, error)) << error;
+  EXPECT_EQ(merged, header + "z,1,0,0,,,0.100,1.0\r\n");
+}
+
+TEST(MergeGradebooks, RefusesWhatIsNotAGradebookOrCountsAProgramTwice) {
+  GradebookRow row{"a/a.out", 1, 0, 0, "", "", 0.1, 1};
+  const std::string good = gradebook_csv({row});
+  const struct {
+    std::vector<GradebookFile> inputs;
+    const char* error;
+  } cases[] = {
+      {{{"empty.csv", ""}}, "empty.csv is not a gradebook: its first line is not program,"},
+      {{{"other.csv", "name,grade\r\nann,1\r\n"}}, "other.csv is not a gradebook"},
+      {{{"short.csv", header + "a/a.out,1,0\r\n"}}, "short.csv, record 2: not a gradebook row"},
+      {{{"words.csv", header + "a/a.out,one,0,0,,,0.1,1.0\r\n"}},
+       "words.csv, record 2: not a gradebook row"},
+      {{{"quote.csv", header + "\"a/a.out,1,0,0,,,0.1,1.0\r\n"}},
+       "quote.csv: line 2: a quoted field is not closed"},
+      {{{"one.csv", good}, {"two.csv", good}},
+       "the program a/a.out is in both one.csv and two.csv"},
+  };
+  for (const auto& one : cases) {
+    std::string merged, error;
+    EXPECT_FALSE(merge_gradebooks(one.inputs, merged, error)) << one.error;
+    EXPECT_NE(error.find(one.error), std::string::npos) << error;
+  }
+}
+
+}  // namespace
