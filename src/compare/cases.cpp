@@ -1,18 +1,80 @@
 #include "cases.h"
 
 #include <cstddef>
+#include <cstdint>
+
+#include "numbers.h"
+
+namespace {
+
+// The numbers one a line, closed by a line of zeros.
+std::string input_of(const std::vector<std::string>& numbers) {
+  std::string input;
+  for (const std::string& number : numbers) input += number + "\n";
+  return input + "0\n";
+}
+
+// Whitespace other than a space, at the places where a space is tried.
+std::vector<Case> whitespace_cases() {
+  struct Space {
+    const char* name;
+    char byte;
+  };
+  const Space spaces[] = {{"tab", '\t'}, {"vertical-tab", '\v'}, {"form-feed", '\f'}};
+  std::vector<Case> cases;
+  for (const Space& space : spaces) {
+    const std::string byte(1, space.byte);
+    cases.push_back({std::string("trailing-") + space.name, "12" + byte + "\n0\n"});
+    cases.push_back({std::string("leading-") + space.name, byte + "12\n0\n"});
+  }
+  return cases;
+}
+
+// Where programs that keep numbers in machine words overflow.
+std::vector<Case> word_limit_cases() {
+  std::vector<Case> cases;
+  for (int bits : {31, 32, 63, 64})
+    cases.push_back(
+        {"around-2-to-" + std::to_string(bits), input_of(around_power_of_two(bits, 7))});
+  std::string two_to_64 = power(2, 64);
+  cases.push_back({"20-digits-above-2-to-64",
+                   input_of({plus(two_to_64, 13), times(two_to_64, 5), "99999999999999999999"})});
+  return cases;
+}
+
+// Many distinct prime factors, and many repeated ones.
+std::vector<Case> many_factor_cases() {
+  int count = 0;
+  std::string most_distinct = consecutive_primes_product(2, 100, count);
+  std::string above_1000 = consecutive_primes_product(1000, 100, count);
+  std::string above_900000 = consecutive_primes_product(900000, 100, count);
+  std::vector<std::uint32_t> tenth_powers;
+  for (std::uint32_t prime : {2u, 3u, 5u, 7u, 11u, 13u, 17u, 19u, 23u, 29u})
+    tenth_powers.insert(tenth_powers.end(), 10, prime);
+  return {
+      {"first-25-primes", input_of({first_primes_product(25)})},
+      {"most-distinct-primes-100-digits", input_of({most_distinct})},
+      {"distinct-primes-above-1000", input_of({above_1000})},
+      {"distinct-primes-above-900000", input_of({above_900000})},
+      {"power-of-three-100-digits", input_of({power(3, 209)})},
+      {"ten-primes-to-the-10th", input_of({product(tenth_powers)})},
+      {"999983-to-the-16", input_of({power(999983, 16)})},
+  };
+}
+
+}  // namespace
 
 std::vector<Case> fixed_cases() {
   const std::string hundred_zeros(100, '0');
-  const std::string ten_pow_99 = "1" + std::string(99, '0');
-  const std::string hundred_one_digits = "1" + std::string(100, '0');
+  const std::string ten_pow_99 = std::string("1").append(99, '0');
+  const std::string hundred_one_digits = std::string("1").append(100, '0');
   // 2^332, the largest power of two with 100 digits.
   const std::string two_pow_332 =
       "8749002899132047697490008908470485461412677723572849745703082425639811996797503692894052708"
       "092215296";
   std::string large_cofactor;
   for (int i = 0; i < 10; ++i) large_cofactor += "1234567890";
-  return {
+  std::vector<Case> cases = {
       {"one", "1\n0\n"},
       {"leading-zeros-01", "01\n0\n"},
       {"leading-zeros-0001", "0001\n0\n"},
@@ -39,6 +101,13 @@ std::vector<Case> fixed_cases() {
       {"nul-byte", std::string("12\0\n0\n", 6)},
       {"text-after-zero", "12\n0\nnot a number\n"},
   };
+  for (std::vector<Case> more : {whitespace_cases(),
+                                 {{"101-zeros", "12\n" + std::string(101, '0') + "\n0\n"},
+                                  {"150-zeros", "12\n" + std::string(150, '0') + "\n0\n"}},
+                                 word_limit_cases(),
+                                 many_factor_cases()})
+    cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
 }
 
 namespace {
@@ -114,6 +183,30 @@ std::string with_100_digits(const std::string& instance) {
   });
 }
 
+// A seed that the instance decides (FNV-1a), so that a round's built input
+// comes back with the same instance.
+std::uint64_t seed_of(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return hash;
+}
+
+// Beside the generated instance, whose numbers are almost all 12 to 26
+// digits long: smooth numbers of any length up to 100 digits, one with a
+// prime factor above 10^6 and one near 2^64. Eight smooth ones keep a
+// default run of a plain solution within about twice its time without them.
+constexpr int built_smooth_numbers = 8;
+
+std::string built_numbers(const std::string& instance) {
+  Random random(seed_of(instance));
+  std::vector<std::string> numbers;
+  for (int i = 0; i < built_smooth_numbers; ++i)
+    numbers.push_back(random_smooth(random, random_between(random, 12, 100)));
+  numbers.push_back(random_with_prime_above_million(random, random_between(random, 12, 100)));
+  numbers.push_back(random_near_two_to_64(random));
+  return input_of(numbers);
+}
+
 }  // namespace
 
 const std::vector<InputClass>& input_classes() {
@@ -123,6 +216,9 @@ const std::vector<InputClass>& input_classes() {
       {"crlf", with_crlf, "CRLF"},
       {"101-digits", with_101_digits, "101 digits"},
       {"100-digits", with_100_digits, "100 digits"},
+      {"built", built_numbers,
+       "and built numbers in place of the instance's: smooth ones of 12 to 100 digits, one with "
+       "a prime factor above 10^6 and one near 2^64"},
   };
   return classes;
 }

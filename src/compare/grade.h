@@ -47,6 +47,9 @@ struct GradeOptions {
   long memory_mib = 0;           // -m; 0 means none
   Isolation isolation;           // the sandbox, or how to run without one
   std::size_t max_timeouts = 3;  // --max-timeouts: the rest is not run after so many; 0: no end
+  // primesplit can answer new inputs (a live or -i run, not a frozen set),
+  // so the first failure is shrunk.
+  bool shrink = false;
 };
 
 // Fills result and tells reporter from program_begin to program_end. Fails

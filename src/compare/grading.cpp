@@ -21,7 +21,8 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
           reference,
           options.memory_mib,
           {},
-          options.max_timeouts};
+          options.max_timeouts,
+          options.tests_dir.empty()};
 }
 
 IsolationRequest isolation_request(const Options& options) {

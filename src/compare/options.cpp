@@ -22,7 +22,7 @@ constexpr const char* usage_lines =
     "  --no-sandbox and --ro-bind DIR)\n";
 
 constexpr const char* option_lines =
-    "  -t SECONDS        time limit for each run of PROGRAM (default 10, 0.5 works)\n"
+    "  -t SECONDS        time limit for each run of PROGRAM (default 10)\n"
     "  -k, --keep-going  run every check instead of stopping at the first failure\n"
     "  --format FORMAT   text (default), tap, junit or json, on standard output\n"
     "  -i INPUT          check the file INPUT and the inputs made from it instead\n"
@@ -278,7 +278,8 @@ std::string help_text() {
              input_class_list() +
              "). A check passes when standard output, standard error and exit status are "
              "byte for byte primesplit's. The run stops at the first failure, says what is "
-             "wrong, saves the input and ends with the line \"N passed, M failed\".") +
+             "wrong, saves the input and the smallest part of it that still fails, and ends "
+             "with the line \"N passed, M failed\".") +
          option_lines;
 }
 

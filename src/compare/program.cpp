@@ -21,7 +21,10 @@ bool resolve_program(const std::string& name, std::string& program, Error& error
   if (name.find('/') != std::string::npos) {
     program = name;
     if (is_executable_file(name)) return true;
-    error = usage_error("cannot run " + name + ": not an executable file");
+    struct stat info {};
+    bool exists = stat(name.c_str(), &info) == 0;
+    error = usage_error("cannot run " + name +
+                        (exists ? ": not an executable file" : ": no such file"));
     return false;
   }
   const char* path = std::getenv("PATH");

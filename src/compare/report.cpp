@@ -15,7 +15,27 @@ std::string timeouts_reason(std::size_t timeouts) {
 
 namespace {
 
-std::vector<std::string> timing_lines(const ProgramResult& result) {
+// The warning for a check that used more than half of the time limit: a
+// slower machine, or a busier one, may run out of time on it. A check that
+// timed out has failed already.
+std::vector<std::string> slow_check_warning(const ProgramRun& run, const ProgramResult& result) {
+  const CaseRecord* slowest = nullptr;
+  for (const CaseRecord& record : result.records)
+    if (record.run && record.verdict.kind != Kind::timed_out &&
+        (!slowest || record.yours_seconds > slowest->yours_seconds))
+      slowest = &record;
+  if (!slowest || run.limit_seconds <= 0 ||
+      slowest->yours_seconds <= slow_share * run.limit_seconds)
+    return {};
+  char limit[48];
+  std::snprintf(limit, sizeof limit, "%g s", run.limit_seconds);
+  return {"warning: on " + slowest->name + " your program took " +
+          seconds_text(slowest->yours_seconds) + ", more than half of the time limit of " + limit +
+          " (-t), with " + seconds_text(run.limit_seconds - slowest->yours_seconds) +
+          " to spare: a slower machine may run out of time"};
+}
+
+std::vector<std::string> timing_lines(const ProgramRun& run, const ProgramResult& result) {
   const CaseRecord* slowest = nullptr;
   double yours_total = 0, reference_total = 0;
   for (const CaseRecord& record : result.records) {
@@ -35,14 +55,7 @@ std::vector<std::string> timing_lines(const ProgramResult& result) {
   lines.push_back("slowest check: " + slowest->name + ", yours " +
                   seconds_text(slowest->yours_seconds) + ", primesplit " +
                   seconds_text(slowest->reference_seconds));
-  double reference = slowest->reference_seconds > 0.001 ? slowest->reference_seconds : 0.001;
-  if (slowest->yours_seconds >= slow_floor_seconds &&
-      slowest->yours_seconds > slow_ratio * reference) {
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.0f", slowest->yours_seconds / reference);
-    lines.push_back("warning: on " + slowest->name + " your program was " + ratio +
-                    " times slower than primesplit");
-  }
+  for (std::string& line : slow_check_warning(run, result)) lines.push_back(std::move(line));
   return lines;
 }
 
@@ -61,8 +74,8 @@ Tally tally(const ProgramResult& result) {
   return counts;
 }
 
-std::vector<std::string> summary_lines(const ProgramResult& result) {
-  std::vector<std::string> lines = timing_lines(result);
+std::vector<std::string> summary_lines(const ProgramRun& run, const ProgramResult& result) {
+  std::vector<std::string> lines = timing_lines(run, result);
   std::size_t not_run = tally(result).not_run;
   auto first_not_run = std::find_if(result.records.begin(), result.records.end(),
                                     [](const CaseRecord& record) { return !record.run; });

@@ -103,10 +103,8 @@ std::unique_ptr<Reporter> make_tee_reporter(std::vector<Reporter*> reporters);
 std::string timeouts_reason(std::size_t timeouts);
 // The case that failed first, or nullptr.
 const CaseRecord* first_failure(const ProgramResult& result);
-std::vector<std::string> summary_lines(const ProgramResult& result);
+std::vector<std::string> summary_lines(const ProgramRun& run, const ProgramResult& result);
 std::string tally_line(const Tally& counts);
 
-// Where the ratio of the program's time to primesplit's makes the summary warn.
-inline constexpr double slow_ratio = 100;
-// Times below this are start-up noise and warn about nothing.
-inline constexpr double slow_floor_seconds = 0.1;
+// The share of the time limit past which the summary warns about a check.
+inline constexpr double slow_share = 0.5;

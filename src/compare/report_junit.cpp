@@ -79,7 +79,7 @@ std::string suite_xml(const std::string& name, const ProgramRun& run, const Prog
              xml(result.error) + "\" type=\"" + not_graded_identifier + "\"/></testcase>\n";
   for (const CaseRecord& record : result.records) suite += case_xml(record, indent + "  ");
   std::string out;
-  for (const std::string& line : summary_lines(result)) out += line + "\n";
+  for (const std::string& line : summary_lines(run, result)) out += line + "\n";
   if (graded) out += tally_line(counts) + "\n";
   return suite + indent + "  <system-out>" + xml(out) + "</system-out>\n" + indent +
          "</testsuite>\n";

@@ -35,8 +35,8 @@ class TapReporter final : public Reporter {
     std::fflush(stdout);
   }
 
-  void program_end(const ProgramRun&, const ProgramResult& result) override {
-    for (const std::string& line : summary_lines(result)) std::printf("# %s\n", line.c_str());
+  void program_end(const ProgramRun& run, const ProgramResult& result) override {
+    for (const std::string& line : summary_lines(run, result)) std::printf("# %s\n", line.c_str());
     std::printf("# %s\n", tally_line(tally(result)).c_str());
   }
 

@@ -37,15 +37,15 @@ class TextReporter final : public Reporter {
   }
 
   void case_graded(const CaseRecord& record, std::size_t) override {
-    if (settings_.progress)
-      std::fputs(record.verdict.passed() || !record.run ? "." : "F\n", stderr);
+    // A dot for each check run; those not run after a failure get none.
+    if (settings_.progress && record.run) std::fputs(record.verdict.passed() ? "." : "F\n", stderr);
     if (record.run && !record.verdict.passed()) print_failure(record);
     std::fflush(stdout);
   }
 
-  void program_end(const ProgramRun&, const ProgramResult& result) override {
+  void program_end(const ProgramRun& run, const ProgramResult& result) override {
     if (settings_.progress) std::fputs("\n", stderr);
-    for (const std::string& line : summary_lines(result)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : summary_lines(run, result)) std::printf("%s\n", line.c_str());
     std::printf("%s\n", tally_line(tally(result)).c_str());
   }
 

@@ -14,4 +14,15 @@ test_passes_every_check() {
   expect_no_files
 }
 
+# A correct plain solution, a hundred times slower than primesplit and more,
+# passes too, with no warning about its speed.
+test_plain_solution_passes() {
+  count_checks
+  compare "$(student plain)" 1
+  expect_status 0
+  expect_last_line "$((fixed + per_round)) passed, 0 failed"
+  expect_not_in out "warning"
+  expect_no_files
+}
+
 run_test "$@"

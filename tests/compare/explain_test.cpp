@@ -36,6 +36,13 @@ RunResult ended(Ending ending, int signal_number) {
   return run;
 }
 
+// Stopped at the time limit after writing out.
+RunResult timed_out_with(std::string out) {
+  RunResult run = ended(Ending::timed_out, SIGKILL);
+  run.out = std::move(out);
+  return run;
+}
+
 // Stopped with one byte past a cap on stream.
 RunResult capped(Stream stream, std::size_t bytes) {
   RunResult run = ended(Ending::output_cap, SIGKILL);
@@ -77,6 +84,9 @@ TEST_P(Explain, KindWordsAndDetails) {
 
 const Case twelve{"terminator-0", "12\n0\n"};
 const Expected twelve_answer{report("12", "2^2 x 3"), "", status::success, 0.001};
+const Case two_numbers{"two-numbers", "12\n10\n0\n"};
+const Expected two_answers{report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success,
+                           0.002};
 const Case trailing_space{"trailing-space", "12 \n0\n"};
 const Expected rejected{"", input_error, status::invalid_input, 0.001};
 const std::string no_more = "(nothing: the output ends before this line)";
@@ -107,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
             "should have rejected this input",
             {"input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
              "rule: a line may hold only the digits 0 to 9; column 3 is a space",
-             "exit status: expected (primesplit) 100 (invalid input), yours 0 (success)",
+             "exit status: expected (primesplit) 100 (invalid input), yours 0",
              "standard output differs at line 1, column 1:", "  expected (primesplit): " + no_more,
              "  yours:                 \"Prvociselny rozklad cisla 12 je:\"", first_column,
              "standard error differs at line 1, column 1:",
@@ -121,13 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
             Kind::rejected_valid_input,
             "rejected a valid input",
             {"input line 1: \"12\" (2 digits)",
-             "exit status: expected (primesplit) 0 (success), yours 100 (invalid input)",
+             "exit status: expected (primesplit) 0 (success), yours 100",
              "standard output differs at line 1, column 1:",
              "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
              "  yours:                 " + no_more, first_column,
              "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
              "  yours:                 \"Error: Chybny vstup!\"", first_column}},
-        ExplainCase{"OtherStatusNamedByMeaning",
+        // Only primesplit's statuses have a meaning here: a student's 1 is
+        // not "standard output could not be written".
+        ExplainCase{"StudentStatusByNumberAlone",
                     trailing_space,
                     rejected,
                     exited(status::write_failed, "", input_error),
@@ -135,20 +147,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "wrong exit status",
                     {"input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
                      "rule: a line may hold only the digits 0 to 9; column 3 is a space",
-                     "exit status: expected (primesplit) 100 (invalid input), yours 1 (standard "
-                     "output could not be written)"}},
+                     "exit status: expected (primesplit) 100 (invalid input), yours 1"}},
         ExplainCase{"StatusPrimesplitNeverUses",
                     twelve,
                     twelve_answer,
                     exited(42, report("12", "2^2 x 3")),
                     Kind::wrong_exit_status,
                     "wrong exit status",
-                    {"exit status: expected (primesplit) 0 (success), yours 42 (a status "
-                     "primesplit never uses)"}},
+                    {"exit status: expected (primesplit) 0 (success), yours 42"}},
         ExplainCase{
             "WrongFactorsPointAtTheirInputLine",
-            {"two-numbers", "12\n10\n0\n"},
-            {report("12", "2^2 x 3") + report("10", "2 x 5"), "", status::success, 0},
+            two_numbers,
+            two_answers,
             exited(status::success, report("12", "2^2 x 3") + report("10", "2 x 6")),
             Kind::wrong_output,
             "wrong output",
@@ -173,9 +183,73 @@ INSTANTIATE_TEST_SUITE_P(
             exited(status::success, "Prvociselny rozklad cisla 12 je:\n2^2 x 3"),
             Kind::wrong_output,
             "wrong output",
-            {"input line 1: \"12\" (2 digits)",
+            {"input line 1: \"12\" (2 digits)", "your output does not end with a newline",
              "standard output differs at line 2, column 8:", "  expected (primesplit): \"2^2 x 3\"",
              "  yours:                 \"2^2 x 3\" (no newline at the end)", marker_after(8)}},
+        ExplainCase{
+            "ExtraCharacterAtALineEnd",
+            twelve,
+            twelve_answer,
+            exited(status::success, report("12", "2^2 x 3 ")),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 1: \"12\" (2 digits)",
+             "your line 2 has 1 extra character at the end: a space",
+             "standard output differs at line 2, column 8:", "  expected (primesplit): \"2^2 x 3\"",
+             "  yours:                 \"2^2 x 3 \"", marker_after(8)}},
+        ExplainCase{
+            "ExtraCharactersAtSeveralLineEnds",
+            two_numbers,
+            two_answers,
+            exited(status::success, report("12", "2^2 x 3") + report("10 je:", "2 x 5\t\t")),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 2: \"10\" (2 digits)",
+             "your line 3 has 4 extra characters at the end: \" je:\", and 1 more line also "
+             "ends with extra characters",
+             "standard output differs at line 3, column 33:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 10 je:\"",
+             "  yours:                 \"Prvociselny rozklad cisla 10 je: je:\"",
+             marker_after(33)}},
+        // Other differences at the ends of lines are not put in words.
+        ExplainCase{
+            "ShorterLineNotNamed",
+            twelve,
+            twelve_answer,
+            exited(status::success, report("12", "2^2 x")),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 1: \"12\" (2 digits)",
+             "standard output differs at line 2, column 6:", "  expected (primesplit): \"2^2 x 3\"",
+             "  yours:                 \"2^2 x\"", marker_after(6)}},
+        ExplainCase{"ErrorMessageWithoutNewline",
+                    trailing_space,
+                    rejected,
+                    exited(status::invalid_input, "", "Error: Chybny vstup!"),
+                    Kind::wrong_error_message,
+                    "wrong error message",
+                    {"input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
+                     "rule: a line may hold only the digits 0 to 9; column 3 is a space",
+                     "your standard error does not end with a newline",
+                     "standard error differs at line 1, column 21:",
+                     "  expected (primesplit): \"Error: Chybny vstup!\"",
+                     "  yours:                 \"Error: Chybny vstup!\" (no newline at the end)",
+                     marker_after(21)}},
+        // A program that reads on after the line of zeros is shown the line
+        // it read, not the first one.
+        ExplainCase{
+            "TextAfterZeroShown",
+            {"text-after-zero", "12\n0\nnot a number\n"},
+            twelve_answer,
+            exited(status::invalid_input, report("12", "2^2 x 3"), input_error),
+            Kind::rejected_valid_input,
+            "rejected a valid input",
+            {"input line 3: \"not a number\" (0 digits and 12 other characters)",
+             "primesplit stops reading at the line of zeros, input line 2: what follows it "
+             "is not part of the input",
+             "exit status: expected (primesplit) 0 (success), yours 100",
+             "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
+             "  yours:                 \"Error: Chybny vstup!\"", first_column}},
         ExplainCase{
             "CrlfLineEndings",
             twelve,
@@ -212,8 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
              "heap-buffer-overflow main.c:7 in main\"",
              "its whole report, with the lines of your source, is on its standard error",
              "input line 1: \"12\" (2 digits)",
-             "exit status: expected (primesplit) 0 (success), yours 1 (standard output "
-             "could not be written)",
+             "exit status: expected (primesplit) 0 (success), yours 1",
              "standard output differs at line 1, column 1:",
              "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
              "  yours:                 " + no_more, first_column,
@@ -243,15 +316,79 @@ INSTANTIATE_TEST_SUITE_P(
                      "standard error differs at line 1, column 1:",
                      "  expected (primesplit): \"Error: Chybny vstup!\"",
                      "  yours:                 " + no_more, first_column}},
-        ExplainCase{"TimedOutWithBothTimes",
+        // Asked whether it stops only when every report had arrived.
+        ExplainCase{"TimedOutAfterEveryReport",
                     {"one", "1\n0\n"},
-                    {"", "", status::success, 0.0012},
-                    ended(Ending::timed_out, SIGKILL),
+                    {report("1", "1"), "", status::success, 0.0012},
+                    timed_out_with(report("1", "1")),
                     Kind::timed_out,
                     "timed out",
                     {"it was still running after 0.500 s (the time limit, -t) on check one, so it "
                      "was stopped; primesplit took 0.001 s",
-                     "does it stop at the line of zeros, and at the end of the input?"}},
+                     "every report had arrived, and then it did not stop: does it stop at the line "
+                     "of zeros, and at the end of the input?"}},
+        ExplainCase{"TimedOutAtTheLineThatBreaksARule",
+                    trailing_space,
+                    rejected,
+                    timed_out_with(""),
+                    Kind::timed_out,
+                    "timed out",
+                    {"it was still running after 0.500 s (the time limit, -t) on check "
+                     "trailing-space, so it was stopped; primesplit took 0.001 s",
+                     "every report had arrived, and then it did not stop at the line that breaks "
+                     "a rule: does it stop on invalid input?",
+                     "input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
+                     "rule: a line may hold only the digits 0 to 9; column 3 is a space"}},
+        // Slow on a long last number: shown where it was, not line 1.
+        ExplainCase{"TimedOutAfterSomeReports",
+                    {"input", "12\n10\n" + std::string(100, '7') + "\n0\n"},
+                    {report("12", "2^2 x 3") + report("10", "2 x 5") +
+                         report(std::string(100, '7'), "7 x 1 x " + std::string(99, '1')),
+                     "", status::success, 0.002},
+                    timed_out_with(report("12", "2^2 x 3") + report("10", "2 x 5")),
+                    Kind::timed_out,
+                    "timed out",
+                    {"it was still running after 0.500 s (the time limit, -t) on check input, so "
+                     "it was stopped; primesplit took 0.002 s",
+                     "the reports of the first 2 numbers arrived; it was still working on input "
+                     "line 3: \"" +
+                         std::string(100, '7') + "\" (100 digits)"}},
+        ExplainCase{
+            "TimedOutAfterOneReportAndAHeader",
+            two_numbers,
+            two_answers,
+            timed_out_with(report("12", "2^2 x 3") + "Prvociselny rozklad cisla 10 je:\n"),
+            Kind::timed_out,
+            "timed out",
+            {"it was still running after 0.500 s (the time limit, -t) on check two-numbers, "
+             "so it was stopped; primesplit took 0.002 s",
+             "the report of the first number arrived; it was still working on input line "
+             "2: \"10\" (2 digits)"}},
+        // What arrived is shown when it is wrong, not only cut short.
+        ExplainCase{
+            "TimedOutAfterAWrongReport",
+            two_numbers,
+            two_answers,
+            timed_out_with(report("12", "2 x 6")),
+            Kind::timed_out,
+            "timed out",
+            {"it was still running after 0.500 s (the time limit, -t) on check two-numbers, so "
+             "it was stopped; primesplit took 0.002 s",
+             "no whole report arrived; it was still working on input line 1: \"12\" (2 "
+             "digits)",
+             "standard output differs at line 2, column 2:", "  expected (primesplit): \"2^2 x 3\"",
+             "  yours:                 \"2 x 6\"", marker_after(2)}},
+        ExplainCase{"TimedOutWithNothingArrived",
+                    two_numbers,
+                    two_answers,
+                    timed_out_with(""),
+                    Kind::timed_out,
+                    "timed out",
+                    {"it was still running after 0.500 s (the time limit, -t) on check "
+                     "two-numbers, so it was stopped; primesplit took 0.002 s",
+                     "none of its output arrived: what a program still holds in its output buffer "
+                     "is lost when it is stopped, so nothing can be shown (fflush(stdout) after "
+                     "each report shows how far it gets)"}},
         // From 10 s on, a tenth is enough.
         ExplainCase{"LongTimeLimitInTenths",
                     {"one", "1\n0\n"},
@@ -261,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "timed out",
                     {"it was still running after 12.5 s (the time limit, -t) on check one, so it "
                      "was stopped; primesplit took 0.250 s",
-                     "does it stop at the line of zeros, and at the end of the input?"},
+                     "every report had arrived, and then it did not stop: does it stop at the line "
+                     "of zeros, and at the end of the input?"},
                     RunLimits{12.5, 1 << 20, 1 << 20}},
         // A long line is shown in a window of 160 characters.
         ExplainCase{
@@ -367,6 +505,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Windows line ending"},
         RuleCase{"Tab", "\t1\n0\n", "input line 1: \"\\t1\" (1 digit and 1 other character)",
                  "a line may hold only the digits 0 to 9; column 1 is a tab (\\t)"},
+        RuleCase{"VerticalTab", "1\v\n0\n",
+                 "input line 1: \"1\\x0b\" (1 digit and 1 other character)",
+                 "a line may hold only the digits 0 to 9; column 2 is the byte \\x0b"},
+        RuleCase{"FormFeed", "\f1\n0\n", "input line 1: \"\\x0c1\" (1 digit and 1 other character)",
+                 "a line may hold only the digits 0 to 9; column 1 is the byte \\x0c"},
+        RuleCase{"LineOfZerosTooLong", "12\n" + std::string(101, '0') + "\n0\n",
+                 "input line 2: \"" + std::string(101, '0') + "\" (101 digits)",
+                 "a number has at most 100 digits; this one has 101"},
         RuleCase{"NulByte", std::string("1\0\n0\n", 5),
                  "input line 1: \"1\\0\" (1 digit and 1 other character)",
                  "a line may hold only the digits 0 to 9; column 2 is a NUL byte (\\0)"},

@@ -70,4 +70,38 @@ test_program_dies_with_the_tool() {
   [ "$tries" -lt 40 ] || fail "the program outlived the tool"
 }
 
+# Stopped while it shrinks a failure, it leaves no file either: the input
+# is saved only once the search is over. The program accepts the empty line
+# of check empty-line, and sleeps on the search's first try.
+test_stops_while_shrinking() {
+  programs_dir
+  cat >"$scratch/programs/slow-to-shrink" <<'EOF2'
+#!/bin/sh
+dir=$(mktemp -d /tmp/slow-to-shrink.XXXXXX)
+cat >"$dir/input"
+input=$(cat "$dir/input"; echo .)
+rm -rf "$dir"
+if [ "$input" = "$(printf '\n0\n.')" ]; then sleep 5.317; fi
+if [ "$input" = "$(printf '12\n\n0\n.')" ]; then
+  printf 'Prvociselny rozklad cisla 12 je:\n2^2 x 3\n'
+  exit 0
+fi
+printf '%s' "${input%.}" | exec "${0%/*}/primesplit"
+EOF2
+  chmod +x "$scratch/programs/slow-to-shrink"
+  "$COMPARE" "$scratch/programs/slow-to-shrink" 0 >"$scratch/out" 2>"$scratch/err" &
+  tool=$!
+  tries=0
+  until pgrep -f "sleep 5.317" >/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 200 ] || fail "the search did not get to its first try"
+    sleep 0.05
+  done
+  kill -s INT "$tool"
+  wait "$tool" && status=0 || status=$?
+  tool=
+  expect_status 130
+  expect_no_files
+}
+
 run_test "$@"

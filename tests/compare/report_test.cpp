@@ -28,7 +28,7 @@ Verdict failed_verdict() {
 }
 
 // A run of three cases that stopped at the second: one passed, one failed,
-// one not run; the failure 125 times slower than primesplit.
+// one not run; the failure took more than half of the time limit.
 ProgramResult three_cases() {
   ProgramResult result;
   result.records = {
@@ -37,7 +37,7 @@ ProgramResult three_cases() {
        true,
        failed_verdict(),
        {"input saved to primesplit-compare-trailing-space.txt"},
-       0.250,
+       6.250,
        0.002},
       {"crlf", false, {}, {}, 0, 0},
   };
@@ -62,9 +62,10 @@ primesplit::CapturedRun reported(Reporter& reporter, const ProgramResult& result
 }
 
 const std::string summary =
-    "time: yours 0.260 s in all (0.150 s CPU, peak memory 4.9 MB), primesplit 0.003 s\n"
-    "slowest check: trailing-space, yours 0.250 s, primesplit 0.002 s\n"
-    "warning: on trailing-space your program was 125 times slower than primesplit\n"
+    "time: yours 6.260 s in all (0.150 s CPU, peak memory 4.9 MB), primesplit 0.003 s\n"
+    "slowest check: trailing-space, yours 6.250 s, primesplit 0.002 s\n"
+    "warning: on trailing-space your program took 6.250 s, more than half of the time limit of "
+    "10 s (-t), with 3.750 s to spare: a slower machine may run out of time\n"
     "1 check " +
     reason + "\n";
 
@@ -128,13 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "    input saved to primesplit-compare-trailing-space.txt\n" +
                        summary + "1 passed, 1 failed\n",
                    ""},
-        // Progress on standard error: a dot a case, F and a newline a failure.
+        // Progress on standard error: a dot a case run, F and a newline a
+        // failure, nothing for a case not run.
         FormatCase{"TextWithProgress",
                    {Format::text, false, true},
                    plain_failure + summary + "1 passed, 1 failed\n",
                    "primesplit-compare: checking ./a.out against /usr/bin/primesplit: 3 checks, "
                    "time limit 10 s\n"
-                   ".F\n.\n"},
+                   ".F\n\n"},
         FormatCase{"Tap",
                    {Format::tap, false, false},
                    "1..3\n"
@@ -157,11 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {Format::junit, false, false},
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                    "<testsuite name=\"primesplit-compare\" tests=\"3\" failures=\"1\" "
-                   "errors=\"0\" skipped=\"1\" time=\"0.260\">\n"
+                   "errors=\"0\" skipped=\"1\" time=\"6.260\">\n"
                    "  <properties><property name=\"program\" value=\"./a.out\"/></properties>\n"
                    "  <testcase classname=\"primesplit-compare\" name=\"one\" time=\"0.010\"/>\n"
                    "  <testcase classname=\"primesplit-compare\" name=\"trailing-space\" "
-                   "time=\"0.250\"><failure message=\"should have rejected this input\" "
+                   "time=\"6.250\"><failure message=\"should have rejected this input\" "
                    "type=\"should_have_rejected\">input line 1: &quot;12 &quot; (2 digits and 1 "
                    "other character, ends with a space)\n"
                    "  expected (primesplit): &quot;Error: Chybny vstup!&quot;\n"
@@ -215,13 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"JunitControlBytes", Format::junit, "a\x01\x1b\xc3\xa9", "name=\"a????\""}),
     [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.name); });
 
-// The summary warns when the slowest case took more than 100 times
-// primesplit's time, and at least a tenth of a second: below that, the
-// times are start-up noise.
+// The summary warns when a case that did not time out used more than half
+// of the time limit, however much slower than primesplit it was: a plain
+// correct solution is a hundred times slower, and that is fine.
 struct SlowCase {
   const char* name;
   double yours;
   double reference;
+  Kind kind;
   std::string warning;  // "" for none
 };
 
@@ -229,12 +232,15 @@ void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
 
 class SlowWarning : public testing::TestWithParam<SlowCase> {};
 
-TEST_P(SlowWarning, OnlyPastRatioAndFloor) {
+TEST_P(SlowWarning, OnlyPastHalfTheLimit) {
   const SlowCase& c = GetParam();
   ProgramResult result;
+  Verdict verdict;
+  verdict.kind = c.kind;
   result.records = {{"quick", true, {}, {}, 0.001, 0.001},
-                    {"slow", true, {}, {}, c.yours, c.reference}};
-  const std::vector<std::string> lines = summary_lines(result);
+                    {"slow", true, verdict, {}, c.yours, c.reference}};
+  ProgramRun run{"./a.out", "primesplit", 2, 10};
+  const std::vector<std::string> lines = summary_lines(run, result);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1].rfind("slowest check: slow, ", 0), 0u) << lines[1];
   if (c.warning.empty())
@@ -245,25 +251,26 @@ TEST_P(SlowWarning, OnlyPastRatioAndFloor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Times, SlowWarning,
-    testing::Values(SlowCase{"FarSlower", 0.5, 0.002,
-                             "warning: on slow your program was 250 times slower than primesplit"},
-                    SlowCase{"JustPastTheRatio", 0.202, 0.002,
-                             "warning: on slow your program was 101 times slower than primesplit"},
-                    SlowCase{"AtTheRatio", 0.2, 0.002, ""},
-                    SlowCase{"BelowTheFloor", 0.09, 0.0001, ""},
-                    // A reference time under a millisecond counts as one.
-                    SlowCase{"ReferenceTooQuickToMeasure", 0.2, 0,
-                             "warning: on slow your program was 200 times slower than primesplit"}),
+    testing::Values(
+        SlowCase{"NearTheLimit", 9, 0.002, Kind::passed,
+                 "warning: on slow your program took 9.000 s, more than half of the time limit "
+                 "of 10 s (-t), with 1.000 s to spare: a slower machine may run out of time"},
+        SlowCase{"JustPastHalf", 5.25, 0.002, Kind::wrong_output,
+                 "warning: on slow your program took 5.250 s, more than half of the time limit "
+                 "of 10 s (-t), with 4.750 s to spare: a slower machine may run out of time"},
+        SlowCase{"AtHalf", 5, 0.002, Kind::passed, ""},
+        SlowCase{"ThousandTimesSlowerThanPrimesplit", 2, 0.002, Kind::passed, ""},
+        // A time-out has failed already: no warning on top.
+        SlowCase{"TimedOut", 10.2, 0.002, Kind::timed_out, ""}),
     [](const testing::TestParamInfo<SlowCase>& row) { return std::string(row.param.name); });
 
 TEST(SummaryLines, NothingRunNoTiming) {
   ProgramResult result;
   result.records = {{"one", false, {}, {}, 0, 0}, {"two", false, {}, {}, 0, 0}};
-  EXPECT_EQ(summary_lines(result), std::vector<std::string>{"2 checks " + reason});
+  EXPECT_EQ(summary_lines({"./a.out", "primesplit", 2, 10}, result),
+            std::vector<std::string>{"2 checks " + reason});
 }
 
-// The identifiers are read by machines (JUnit's type=, and CSV and JSON to
-// come): once published, they never change.
 TEST(KindIdentifier, Stable) {
   const std::vector<std::pair<Kind, std::string>> identifiers = {
       {Kind::passed, "passed"},

@@ -59,8 +59,8 @@ test_signals_and_statuses() {
   done <<'EOF'
 segfault#kill -SEGV $$#FAIL input: crashed with segmentation fault (SIGSEGV)
 abort#kill -ABRT $$#FAIL input: crashed with
-exit-139#exit 139#yours 139 (a status primesplit never uses)
-exit-1#exit 1#yours 1 (standard output could not be written)
+exit-139#exit 139#exit status: expected (primesplit) 0 (success), yours 139
+exit-1#exit 1#exit status: expected (primesplit) 0 (success), yours 1
 EOF
 }
 

@@ -33,9 +33,9 @@ test_add_test() {
   expect_status 0
   expect_in out "ok $((cases + 1)) - space-before-7"
   # Numbered after the last even past a gap, as wide as the last.
-  mv "$added" "$scratch/set/0040-space-before-7"
+  mv "$added" "$scratch/set/0100-space-before-7"
   compare --add-test "$scratch/set" again "$scratch/input"
-  expect_in out "as 0041-again"
+  expect_in out "as 0101-again"
 }
 
 test_add_test_refused() {

@@ -4,7 +4,9 @@
 // fixture fails on exactly that bug.
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,96 @@ std::string refuse_100_digits(std::string input) {
   return input;
 }
 
+// The input with edit applied to each of its lines, the newlines kept.
+template <typename Edit>
+std::string edit_lines(const std::string& input, Edit edit) {
+  std::string result;
+  size_t start = 0;
+  while (start < input.size()) {
+    size_t end = input.find('\n', start);
+    if (end == std::string::npos) end = input.size();
+    result += edit(input.substr(start, end - start));
+    if (end < input.size()) result += '\n';
+    start = end + 1;
+  }
+  return result;
+}
+
+bool only_digits(const std::string& line) {
+  return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Tabs, vertical tabs and form feeds are skipped as if they were not there.
+std::string without_tabs_and_feeds(std::string input) {
+  for (char c : {'\t', '\v', '\f'}) input = replace_all(input, std::string(1, c), "");
+  return input;
+}
+
+// A line of zeros ends the input at any length: it checks for zeros first.
+std::string long_zero_lines_end(const std::string& input) {
+  return edit_lines(input, [](const std::string& line) {
+    return line.size() > 100 && line.find_first_not_of('0') == std::string::npos ? "0" : line;
+  });
+}
+
+// Numbers of up to digits digits are kept in an Unsigned, which wraps;
+// longer ones go to the digit array, as they should.
+template <typename Unsigned>
+std::string wrapped_numbers(const std::string& input, size_t digits) {
+  return edit_lines(input, [digits](const std::string& line) {
+    if (!only_digits(line) || line.size() > digits) return line;
+    Unsigned value = 0;
+    for (char c : line) value = static_cast<Unsigned>(value * 10u + static_cast<Unsigned>(c - '0'));
+    std::string exact = line.substr(std::min(line.find_first_not_of('0'), line.size() - 1));
+    std::string kept = std::to_string(value);
+    return kept == exact ? line : kept;
+  });
+}
+
+// Its array holds 24 factors: the others are lost, the tail is kept.
+std::string at_most_24_factors(const std::string& out) {
+  return edit_lines(out, [](const std::string& line) {
+    if (line.rfind("Prvociselny", 0) == 0) return line;
+    size_t tail = line.rfind("1 x ", 0) == 0 ? 0 : line.find(" x 1 x ");
+    std::string factors = line.substr(0, tail), kept;
+    size_t start = 0;
+    for (int count = 0; count < 24 && start < factors.size(); ++count) {
+      size_t end = std::min(factors.find(" x ", start), factors.size());
+      kept += (count > 0 ? " x " : "") + factors.substr(start, end - start);
+      start = end + 3;
+    }
+    return kept + (tail == std::string::npos ? "" : line.substr(tail));
+  });
+}
+
+// It reads every line before it starts, the lines after the zero too, and
+// rejects the whole input for a line there that is no number.
+bool bad_line_after_zero(const std::string& input) {
+  bool after_zero = false, bad = false;
+  edit_lines(input, [&](const std::string& line) {
+    bad = bad || (after_zero && !only_digits(line));
+    after_zero =
+        after_zero || (only_digits(line) && line.find_first_not_of('0') == std::string::npos);
+    return line;
+  });
+  return bad;
+}
+
+// The input up to its first line of 100 digits or more, on which it works
+// for ever; closed with a zero line, so the reports before it are made.
+std::string before_long_line(const std::string& input, bool& cut) {
+  size_t start = 0;
+  while (start < input.size()) {
+    size_t end = std::min(input.find('\n', start), input.size());
+    if (end - start >= 100) {
+      cut = true;
+      return input.substr(0, start) + "0\n";
+    }
+    start = end + 1;
+  }
+  return input;
+}
+
 // Room for 100 digits, none for the '\0' after them.
 void copy_line_with_terminator(const std::string& input) {
   char* line = new char[100];
@@ -117,19 +209,38 @@ int main(int, char** argv) {
     if (empty != std::string::npos) input = input.substr(0, empty + 1) + "0\n";
   }
   if (bug == "rejects_100_digits") input = refuse_100_digits(input);
+  if (bug == "skips_tabs") input = without_tabs_and_feeds(input);
+  if (bug == "long_zero_line_ends") input = long_zero_lines_end(input);
+  if (bug == "uint32_up_to_10_digits") input = wrapped_numbers<uint32_t>(input, 10);
+  if (bug == "uint64_up_to_20_digits") input = wrapped_numbers<uint64_t>(input, 20);
+  bool stuck = false;
+  if (bug == "slow_on_100_digits") input = before_long_line(input, stuck);
 
   ChildRun answer = run_child(reference, {reference}, input);
   if (bug == "leading_zeros") answer.out = drop_leading_zeros(answer.out);
+  if (bug == "at_most_24_factors") answer.out = at_most_24_factors(answer.out);
   if (bug == "one_empty_line") answer.out = replace_all(answer.out, "je:\n1\n", "je:\n\n");
   if (bug == "crlf_output") answer.out = replace_all(answer.out, "\n", "\r\n");
   if (bug == "nul_output") answer.out = replace_all(answer.out, "\n", std::string("\0\n", 2));
   if (bug == "wrong_status" && answer.status == primesplit::status::invalid_input)
     answer.status = primesplit::status::write_failed;
+  if (bug == "trailing_space_output")
+    answer.out = edit_lines(answer.out, [](const std::string& line) {
+      return line.rfind("Prvociselny", 0) == 0 ? line : line + " ";
+    });
+  if (bug == "no_final_newline" && !answer.out.empty()) answer.out.pop_back();
+  if (bug == "reads_past_zero" && bad_line_after_zero(input)) {
+    answer.out.clear();
+    answer.err = "Error: Chybny vstup!\n";
+    answer.status = primesplit::status::invalid_input;
+  }
   if (bug == "error_on_stdout") {
     answer.out += answer.err;
     answer.err.clear();
   }
   write_all(1, answer.out);
   write_all(2, answer.err);
+  if (stuck || (bug == "hangs_at_zero" && answer.status == 0))
+    for (;;) pause();
   return answer.status;
 }

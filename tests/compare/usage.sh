@@ -35,19 +35,28 @@ $(student correct) 1 2#too many arguments
 --ro-bind#--ro-bind needs a value
 no-such-program#not found in PATH
 cd#a shell builtin cannot be checked
-./no-such-program#not an executable file
-./not-executable#not an executable file
+./no-such-program#cannot run ./no-such-program: no such file
+./not-executable#cannot run ./not-executable: not an executable file
 $PRIMESPLIT#is primesplit itself
 ./linked-reference#is primesplit itself
 EOF2
 }
 
-# A usage error is one line and a pointer to --help, not the whole usage.
+# A usage error is one line and a pointer to --help, not the whole usage;
+# a program that is not there is told apart from one that cannot be run.
 test_error_is_one_line() {
-  compare --bogus "$(student correct)"
-  expect_status 2
-  [ "$(cat "$scratch/err")" = "primesplit-compare: unknown option --bogus
+  : >not-executable
+  while IFS='#' read -r arguments message; do
+    # shellcheck disable=SC2086 # the table's words are split on purpose.
+    compare $arguments
+    expect_status 2
+    [ "$(cat "$scratch/err")" = "primesplit-compare: $message
 Try 'primesplit-compare --help' for more information." ] || fail "usage error: $(cat "$scratch/err")"
+  done <<EOF2
+--bogus $(student correct)#unknown option --bogus
+./no-such-program#cannot run ./no-such-program: no such file
+./not-executable#cannot run ./not-executable: not an executable file
+EOF2
 }
 
 test_help() {
@@ -56,6 +65,8 @@ test_help() {
   expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit|json] PROGRAM [COUNT]"
   expect_in out "--make-tests DIR"
   expect_in out "--version"
+  grep -Fqx -- "  -t SECONDS        time limit for each run of PROGRAM (default 10)" "$scratch/out" ||
+    fail "the -t line is not as it should be"
   expect_in out "-m MIB"
   expect_in out "--no-sandbox"
   expect_in out "--ro-bind DIR"

@@ -153,7 +153,7 @@ test_compare_agrees() {
   cd "$scratch/cwd"
   TMPDIR=$scratch/tmp run "$bin/primesplit-compare" "$scratch/copy" 1
   expect_status 0
-  [ "$(tail -n 1 "$scratch/out")" = "31 passed, 0 failed" ] || fail "not the summary line"
+  [ "$(tail -n 1 "$scratch/out")" = "52 passed, 0 failed" ] || fail "not the summary line"
   expect_file "$scratch/err" ''
   [ -z "$(ls -A "$scratch/cwd")" ] && [ -z "$(ls -A "$scratch/tmp")" ] ||
     fail "files were left behind"
@@ -220,7 +220,7 @@ test_compare_inputs() {
     rm "$saved"
   done <<EOF
 instance#-t 1#sleep 5; exec "$p"#timed out#it was still running after 1.000 s (the time limit, -t) on check input
-no-final-zero##{ cat; echo 0; } | "$p"#should have rejected this input#exit status: expected (primesplit) 100 (invalid input), yours 0 (success)
+no-final-zero##{ cat; echo 0; } | "$p"#should have rejected this input#exit status: expected (primesplit) 100 (invalid input), yours 0
 stray-letter##tr -d a | "$p"#should have rejected this input#rule: a line may hold only the digits 0 to 9; column 2 is the letter 'a'
 crlf##tr -d '\r' | "$p"#should have rejected this input#column 8 is a carriage return (\r): a Windows line ending
 101-digits##cut -c 1-100 | "$p"#should have rejected this input#rule: a number has at most 100 digits; this one has 101
@@ -238,7 +238,8 @@ EOF
   run "$bin/primesplit-compare" --ro-bind "$bin" -i "$scratch/instance.txt" "$scratch/status"
   expect_status 1
   expect_in out "FAIL input-no-final-zero: wrong exit status"
-  expect_in out "exit status: expected (primesplit) 100 (invalid input), yours 1 (standard output could not be written)"
+  grep -Fqx "    exit status: expected (primesplit) 100 (invalid input), yours 1" "$scratch/out" ||
+    fail "the student's status 1 is not shown by its number alone"
   expect_not_in out "differs at"
 }
 
