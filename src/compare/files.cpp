@@ -123,3 +123,17 @@ std::string own_directory() {
   std::size_t slash = whole.rfind('/');
   return slash == std::string::npos ? "" : whole.substr(0, slash == 0 ? 1 : slash);
 }
+
+std::string find_in_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = end == start ? "." : dirs.substr(start, end - start);
+    if (is_executable_file(dir + "/" + name)) return dir + "/" + name;
+    start = end + 1;
+  }
+  return "";
+}

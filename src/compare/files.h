@@ -30,6 +30,9 @@ bool save_input(const std::string& case_name, const std::string& input, SavedInp
 // A regular file that this process may execute.
 bool is_executable_file(const std::string& path);
 
+// The first executable file named name in PATH, or "".
+std::string find_in_path(const std::string& name);
+
 // The directory of this executable, or "" if it cannot be found.
 std::string own_directory();
 

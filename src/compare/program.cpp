@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-
 #include "files.h"
 
 namespace {
@@ -27,17 +25,9 @@ bool resolve_program(const std::string& name, std::string& program, Error& error
                         (exists ? ": not an executable file" : ": no such file"));
     return false;
   }
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = end == start ? "." : dirs.substr(start, end - start);
-    program = dir + "/" + name;
-    if (is_executable_file(program)) return true;
-    start = end + 1;
-  }
+  program = find_in_path(name);
+  if (!program.empty()) return true;
+  program = name;
   error = usage_error("cannot run " + name +
                       ": not found in PATH as an executable file (a shell builtin cannot be "
                       "checked; give a path such as ./" +

@@ -26,11 +26,6 @@ constexpr const char* etc_paths[] = {"/etc/ld.so.cache", "/etc/ld.so.conf", "/et
 // Where the launcher is inside, so that no path of this tool's shows there.
 constexpr const char* launcher_inside = "/run/primesplit-compare-launch";
 
-bool is_executable_file(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
 void add(std::vector<std::string>& args, std::initializer_list<std::string> more) {
   args.insert(args.end(), more);
 }
@@ -104,20 +99,6 @@ std::string first_line(const std::string& text) {
 std::string real_path(const std::string& path) {
   char buffer[PATH_MAX + 1];
   return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
-std::string find_in_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = end == start ? "." : dirs.substr(start, end - start);
-    if (is_executable_file(dir + "/" + name)) return dir + "/" + name;
-    start = end + 1;
-  }
-  return "";
 }
 
 std::vector<std::string> sandbox_command(const Sandbox& sandbox,

@@ -21,9 +21,6 @@ struct Sandbox {
 // shows what lies there.
 std::string real_path(const std::string& path);
 
-// The first executable file named name in PATH, or "".
-std::string find_in_path(const std::string& name);
-
 // bwrap's arguments, then the launcher's: launcher_arguments holds its
 // options and the program with its argument, as the launcher takes them.
 std::vector<std::string> sandbox_command(const Sandbox& sandbox,
