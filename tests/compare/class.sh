@@ -6,14 +6,6 @@
 # shellcheck source=tests/compare/lib.sh
 . "$SOURCE_DIR/lib.sh"
 
-# A set of the fixed checks alone, $cases, how many it holds, and $grade,
-# the options that let --tests run the fixtures here.
-make_set() {
-  "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
-  cases=$(checks_in "$scratch/set")
-  grade=$(grading_options)
-}
-
 # One line per program in the order given, though the first (which sleeps
 # through its checks) ends last; every check runs without -k; the total
 # counts every program's checks.

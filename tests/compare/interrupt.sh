@@ -7,6 +7,28 @@
 # A failed check must not leave the tool running.
 trap '[ -z "${tool:-}" ] || kill -KILL "$tool" 2>/dev/null || true' EXIT
 
+# Sends SIGINT to the tool once the command $1 succeeds (fails with $2
+# after 10 s), then waits for the tool and sets $status.
+interrupt_when() {
+  tries=0
+  until "$1"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 200 ] || fail "$2"
+    sleep 0.05
+  done
+  kill -s INT "$tool"
+  wait "$tool" && status=0 || status=$?
+  tool=
+}
+
+sets_entries_over_30() {
+  [ "$(find "$scratch/cwd/set" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)" -gt 30 ]
+}
+
+first_try_running() {
+  pgrep -f "sleep 5.317" >/dev/null
+}
+
 test_stops_the_program() {
   program=$(own_copy student_ignores_sigterm)
   for signal in INT TERM; do
@@ -30,15 +52,7 @@ test_stops_the_program() {
 test_removes_a_set_being_written() {
   "$COMPARE" --make-tests "$scratch/cwd/set" 1000 >"$scratch/out" 2>"$scratch/err" &
   tool=$!
-  tries=0
-  until [ "$(find "$scratch/cwd/set" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l)" -gt 30 ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 200 ] || fail "--make-tests did not get going"
-    sleep 0.05
-  done
-  kill -s INT "$tool"
-  wait "$tool" && status=0 || status=$?
-  tool=
+  interrupt_when sets_entries_over_30 "--make-tests did not get going"
   expect_status 130
   expect_no_files
 }
@@ -91,15 +105,7 @@ EOF2
   chmod +x "$scratch/programs/slow-to-shrink"
   "$COMPARE" "$scratch/programs/slow-to-shrink" 0 >"$scratch/out" 2>"$scratch/err" &
   tool=$!
-  tries=0
-  until pgrep -f "sleep 5.317" >/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 200 ] || fail "the search did not get to its first try"
-    sleep 0.05
-  done
-  kill -s INT "$tool"
-  wait "$tool" && status=0 || status=$?
-  tool=
+  interrupt_when first_try_running "the search did not get to its first try"
   expect_status 130
   expect_no_files
 }

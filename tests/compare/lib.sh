@@ -128,6 +128,15 @@ grading_options() {
   fi
 }
 
+# A set of the fixed checks alone in $scratch/set, $cases, how many it
+# holds, and $grade, the options that let --tests run the fixtures here.
+# shellcheck disable=SC2034 # cases and grade are for the scripts that call it.
+make_set() {
+  "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
+  cases=$(checks_in "$scratch/set")
+  grade=$(grading_options)
+}
+
 # The process ids of the running (not zombie) processes whose first
 # argument is the program $1: in the sandbox, its real path.
 running_copies() {

@@ -5,12 +5,6 @@
 # shellcheck source=tests/compare/lib.sh
 . "$SOURCE_DIR/lib.sh"
 
-make_set() {
-  "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
-  cases=$(checks_in "$scratch/set")
-  grade=$(grading_options)
-}
-
 # The check is numbered after the last, holds primesplit's own answers,
 # and runs last.
 test_add_test() {
