@@ -27,7 +27,21 @@ run_test() {
   mkdir -p "$scratch/cwd" "$scratch/tmp"
   cd "$scratch/cwd"
   export TMPDIR="$scratch/tmp"
+  skip_if_unreachable_as_nobody
   "test_$test_name"
+}
+
+# As root without a sandbox the tool runs programs as nobody, who must be
+# able to reach them: a tree inside a private directory such as /root
+# cannot be tested that way.
+skip_if_unreachable_as_nobody() {
+  [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || return 0
+  setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$STUDENTS/student_correct" &&
+    return 0
+  have_sandbox && return 0
+  echo "skipped: as root without a sandbox the tool runs programs as nobody, who cannot" \
+    "reach $STUDENTS; put the tree where nobody can read it, or allow bubblewrap's namespaces"
+  exit 77
 }
 
 # Milliseconds of the wall clock; macOS's date has no %N.
