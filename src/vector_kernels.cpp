@@ -52,7 +52,7 @@
 #include <cpuid.h>
 #endif
 
-#include "divisor_table.h"
+#include "divisor_layout.h"
 
 namespace primesplit {
 namespace {

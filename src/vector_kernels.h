@@ -2,7 +2,7 @@
 // routines, on the two-lane portable path or the four-lane AVX2 path.
 #pragma once
 
-#include "divisor_table.h"
+#include "divisor_layout.h"
 
 namespace primesplit {
 

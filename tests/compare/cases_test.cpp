@@ -1,6 +1,6 @@
 // The named inputs: the fixed cases, and the inputs that the input classes
 // make from an instance.
-#include "cases.h"
+#include "grade/cases.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "cli/worker_wire.h"
 #include "in_process.h"
-#include "report.h"
-#include "result_wire.h"
+#include "report/reporter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "class_run.h"
-
 #include <dirent.h>
+
+#include "cli/class_workers.h"
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
+#include "run/run_program.h"
 
 namespace {
 

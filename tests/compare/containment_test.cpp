@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "process.h"
+#include "run/run_program.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The explanation of one case: which kind of failure a run is, in which
 // words, and the lines that show a student where.
-#include "explain.h"
+#include "grade/explain.h"
 
 #include <gtest/gtest.h>
 

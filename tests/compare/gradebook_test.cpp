@@ -1,9 +1,9 @@
-#include "gradebook.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "report/gradebook_csv.h"
 
 namespace {
 

@@ -1,15 +1,14 @@
 // The checker's number builders, checked against primesplit's own trial
 // division: what each builds must factor the way its name says.
-#include "numbers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "cases.h"
 #include "digits.h"
+#include "grade/built_numbers.h"
+#include "grade/cases.h"
 #include "trial_division.h"
 
 namespace {

@@ -1,7 +1,5 @@
 // The report formats, byte for byte: a student reads the text, an
 // autograder parses TAP and JUnit.
-#include "report.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "in_process.h"
+#include "report/reporter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The shrinker on made-up failures: each callback stands for a program
 // with one bug, and says whether a candidate still shows it.
-#include "shrink.h"
+#include "grade/shrink.h"
 
 #include <gtest/gtest.h>
 

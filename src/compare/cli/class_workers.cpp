@@ -1,0 +1,169 @@
+#include "cli/class_workers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "run/run_program.h"
+
+namespace {
+
+// How often the parent looks at stop_signal() when no worker speaks.
+constexpr int poll_milliseconds = 200;
+
+struct Worker {
+  std::size_t index = 0;
+  pid_t pid = -1;
+  int fd = -1;
+  std::string bytes;
+};
+
+[[noreturn]] void be_worker(int fd, std::size_t index,
+                            const std::function<std::string(std::size_t)>& work) {
+  std::string bytes = work(index);
+  if (int signal_number = stop_signal()) _exit(128 + signal_number);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t put = write(fd, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) _exit(1);
+    written += static_cast<std::size_t>(put);
+  }
+  // _exit: the parent's atexit handlers and stdio buffers are not the worker's.
+  _exit(0);
+}
+
+bool start_worker(std::size_t index, const std::function<std::string(std::size_t)>& work,
+                  std::vector<Worker>& active, std::string& error) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    error = std::string("cannot make a pipe for a worker: ") + std::strerror(errno);
+    return false;
+  }
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  std::fflush(nullptr);  // or the worker would write the parent's buffers again
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    for (const Worker& other : active) close(other.fd);
+    be_worker(fds[1], index, work);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    error = std::string("cannot start a worker process: ") + std::strerror(errno);
+    close(fds[0]);
+    return false;
+  }
+  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  active.push_back({index, pid, fds[0], {}});
+  return true;
+}
+
+std::string how_it_ended(int status) {
+  if (WIFSIGNALED(status))
+    return "the worker grading it was killed by signal " + std::to_string(WTERMSIG(status));
+  return "the worker grading it ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+WorkerResult reap(Worker& worker) {
+  if (worker.fd >= 0) close(worker.fd);
+  worker.fd = -1;
+  int status = 0;
+  while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  WorkerResult result;
+  result.complete = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (result.complete)
+    result.bytes = std::move(worker.bytes);
+  else
+    result.failure = how_it_ended(status);
+  return result;
+}
+
+void stop_all(std::vector<Worker>& active) {
+  for (const Worker& worker : active) kill(worker.pid, SIGTERM);
+  for (Worker& worker : active) reap(worker);
+  active.clear();
+}
+
+// Reads what the worker sent; true when it has closed its end.
+bool read_some(Worker& worker) {
+  char buffer[65536];
+  while (true) {
+    ssize_t got = read(worker.fd, buffer, sizeof buffer);
+    if (got > 0) {
+      worker.bytes.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+}
+
+}  // namespace
+
+ClassEnd run_workers(std::size_t count, unsigned jobs,
+                     const std::function<std::string(std::size_t)>& work,
+                     const std::function<void(std::size_t, WorkerResult)>& deliver,
+                     std::string& error) {
+  if (jobs == 0) jobs = 1;
+  std::vector<Worker> active;
+  std::vector<std::optional<WorkerResult>> results(count);
+  std::size_t next = 0, delivered = 0;
+  while (delivered < count) {
+    if (stop_signal()) {
+      stop_all(active);
+      return ClassEnd::stopped;
+    }
+    while (active.size() < jobs && next < count) {
+      if (!start_worker(next, work, active, error)) {
+        stop_all(active);
+        return ClassEnd::failed;
+      }
+      ++next;
+    }
+    std::vector<pollfd> fds;
+    for (const Worker& worker : active) fds.push_back({worker.fd, POLLIN, 0});
+    if (poll(fds.data(), static_cast<nfds_t>(fds.size()), poll_milliseconds) < 0 &&
+        errno != EINTR) {
+      error = std::string("cannot wait for the workers: ") + std::strerror(errno);
+      stop_all(active);
+      return ClassEnd::failed;
+    }
+    for (std::size_t i = active.size(); i-- > 0;) {
+      if (fds[i].revents == 0 || !read_some(active[i])) continue;
+      results[active[i].index] = reap(active[i]);
+      active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    while (delivered < count && results[delivered] && !stop_signal()) {
+      deliver(delivered, std::move(*results[delivered]));
+      results[delivered].reset();
+      ++delivered;
+    }
+  }
+  return stop_signal() ? ClassEnd::stopped : ClassEnd::done;
+}
+
+unsigned processor_count() {
+#ifdef __linux__
+  // The processors this process may run on, which a container or taskset
+  // may hold below those online.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}

@@ -1,0 +1,371 @@
+#include "cli/options.h"
+
+#include <getopt.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "grade/cases.h"
+
+namespace {
+
+constexpr const char* usage_lines =
+    "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit|json] PROGRAM [COUNT]\n"
+    "       primesplit-compare [-t SECONDS] [-k] [--format ...] -i INPUT PROGRAM\n"
+    "       primesplit-compare --make-tests DIR [COUNT]\n"
+    "       primesplit-compare [-t SECONDS] [-k] [--format ...] --tests DIR PROGRAM\n"
+    "       primesplit-compare [-t SECONDS] [--format ...] [-j N] [--gradebook FILE]\n"
+    "                          --tests DIR PROGRAM...\n"
+    "       primesplit-compare --add-test DIR NAME INPUT\n"
+    "       primesplit-compare --merge-gradebooks OUT IN...\n"
+    "  (each but --make-tests, --add-test and --merge-gradebooks also takes -m MIB,\n"
+    "  --no-sandbox and --ro-bind DIR)\n";
+
+constexpr const char* option_lines =
+    "  -t SECONDS        time limit for each run of PROGRAM (default 10)\n"
+    "  -k, --keep-going  run every check instead of stopping at the first failure\n"
+    "  --format FORMAT   text (default), tap, junit or json, on standard output\n"
+    "  -i INPUT          check the file INPUT and the inputs made from it instead\n"
+    "  --make-tests DIR  write the fixed checks and COUNT rounds (default 20) with\n"
+    "                    primesplit's answers into DIR, a frozen test set\n"
+    "  --tests DIR       grade PROGRAM against the frozen test set DIR; several\n"
+    "                    programs make a class run: one line each, then the total\n"
+    "  -j, --jobs N      grade N programs at once (default: one per processor)\n"
+    "  --gradebook FILE  write a CSV row per program into FILE\n"
+    "  --max-timeouts N  after N time-outs a program's other checks are not run\n"
+    "                    (default 3; 0: never)\n"
+    "  --add-test DIR NAME INPUT\n"
+    "                    add the file INPUT to the set DIR as check NAME, with\n"
+    "                    primesplit's answers, numbered after the last\n"
+    "  --merge-gradebooks OUT IN...\n"
+    "                    write the rows of the gradebooks IN into OUT, by program\n"
+    "  -m MIB            memory limit of PROGRAM, all its processes together\n"
+    "                    (default 256, 0 for none)\n"
+    "  --no-sandbox      run PROGRAM without the bubblewrap sandbox: for trusted\n"
+    "                    programs only (it can then read and change your files)\n"
+    "  --ro-bind DIR     show DIR to PROGRAM in the sandbox, read-only (PROGRAM's\n"
+    "                    directory is shown in a live run, PROGRAM alone with\n"
+    "                    --tests, which refuses a DIR that holds the test set)\n"
+    "  -h, --help        print this help\n"
+    "  --version         print the version\n"
+    "With several programs, --gradebook or --format json every check runs, as with\n"
+    "-k. PROGRAM is run without arguments; it must be an executable file. Exit\n"
+    "status: 0 every check passed, 1 a check failed, 2 a usage or setup error.\n";
+
+constexpr std::size_t help_width = 76;
+constexpr unsigned long max_count = 999999999;
+// Far more workers than any machine has processors would only thrash.
+constexpr unsigned long max_jobs = 1024;
+
+// Words joined into lines of at most help_width characters.
+std::string wrapped(const std::string& text) {
+  std::string result, line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > help_width) {
+      result += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return result + line + "\n";
+}
+
+std::string input_class_list() {
+  std::string list;
+  for (const InputClass& input_class : input_classes())
+    list += (list.empty() ? "" : ", ") + std::string(input_class.help);
+  return list;
+}
+
+bool parse_seconds(const char* text, double& seconds, Error& error) {
+  char* end = nullptr;
+  seconds = std::strtod(text, &end);
+  if (*text == '\0' || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 1e6) {
+    error =
+        usage_error("the time limit must be a positive number of seconds: " + std::string(text));
+    return false;
+  }
+  return true;
+}
+
+// A whole number from least to most, for -j and --max-timeouts.
+bool parse_whole(const char* option_name, const std::string& text, unsigned long least,
+                 unsigned long most, unsigned long& value, Error& error) {
+  bool digits = !text.empty() && text.size() <= 9;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  value = digits ? std::strtoul(text.c_str(), nullptr, 10) : 0;
+  if (digits && value >= least && value <= most) return true;
+  error = usage_error(std::string(option_name) + " must be a whole number from " +
+                      std::to_string(least) + " to " + std::to_string(most) + ": " + text);
+  return false;
+}
+
+// Whole MiB, up to a mebibyte of them (a tebibyte).
+bool parse_memory(const std::string& text, long& mib, Error& error) {
+  bool digits = !text.empty() && text.size() <= 7;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (!digits || std::strtol(text.c_str(), nullptr, 10) > 1048576) {
+    error =
+        usage_error("the memory limit must be a whole number of MiB from 0 to 1048576: " + text);
+    return false;
+  }
+  mib = std::strtol(text.c_str(), nullptr, 10);
+  return true;
+}
+
+bool parse_format(const std::string& text, Format& format, Error& error) {
+  if (text == "text")
+    format = Format::text;
+  else if (text == "tap")
+    format = Format::tap;
+  else if (text == "junit")
+    format = Format::junit;
+  else if (text == "json")
+    format = Format::json;
+  else {
+    error = usage_error("the format must be text, tap, junit or json: " + text);
+    return false;
+  }
+  return true;
+}
+
+enum LongOnly {
+  format_option = 256,
+  make_tests_option,
+  tests_option,
+  version_option,
+  gradebook_option,
+  max_timeouts_option,
+  add_test_option,
+  merge_gradebooks_option,
+  no_sandbox_option,
+  ro_bind_option,
+};
+
+const option long_options[] = {
+    {"keep-going", no_argument, nullptr, 'k'},
+    {"help", no_argument, nullptr, 'h'},
+    {"format", required_argument, nullptr, format_option},
+    {"make-tests", required_argument, nullptr, make_tests_option},
+    {"tests", required_argument, nullptr, tests_option},
+    {"version", no_argument, nullptr, version_option},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"gradebook", required_argument, nullptr, gradebook_option},
+    {"max-timeouts", required_argument, nullptr, max_timeouts_option},
+    {"add-test", required_argument, nullptr, add_test_option},
+    {"merge-gradebooks", required_argument, nullptr, merge_gradebooks_option},
+    {"no-sandbox", no_argument, nullptr, no_sandbox_option},
+    {"ro-bind", required_argument, nullptr, ro_bind_option},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt_long could not take, as the user wrote it.
+std::string offending_option(char** argv) {
+  if (optopt > 0 && optopt < format_option) return std::string("-") + static_cast<char>(optopt);
+  for (const option& known : long_options)
+    if (known.name && known.val == optopt) return std::string("--") + known.name;
+  return argv[optind - 1];  // an unknown long option, which getopt_long has passed
+}
+
+struct Given {
+  bool seconds = false;
+  bool format = false;
+  bool jobs = false;
+  bool max_timeouts = false;
+  bool memory = false;
+  // Any option of grading, which writing or merging files cannot take.
+  bool grading(const Options& options) const {
+    return seconds || format || jobs || max_timeouts || memory || options.keep_going ||
+           !options.input_file.empty() || !options.tests_dir.empty() ||
+           !options.gradebook.empty() || options.no_sandbox || !options.ro_binds.empty();
+  }
+};
+
+constexpr const char* grading_options =
+    "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox or "
+    "--ro-bind";
+
+bool alone(const char* option_name, const Options& options, const Given& given, Error& error) {
+  int actions =
+      !options.make_dir.empty() + !options.add_dir.empty() + !options.merged_gradebook.empty();
+  if (actions > 1) {
+    error = usage_error("--make-tests, --add-test and --merge-gradebooks cannot be used together");
+    return false;
+  }
+  if (!given.grading(options)) return true;
+  error = usage_error(std::string(option_name) + " cannot be used with " + grading_options);
+  return false;
+}
+
+bool read_make_tests_operands(Options& options, const Given& given,
+                              const std::vector<std::string>& operands, Error& error) {
+  if (!alone("--make-tests", options, given, error)) return false;
+  if (operands.size() > 1) {
+    error = usage_error("--make-tests takes DIR and COUNT only");
+    return false;
+  }
+  options.count = 20;
+  return operands.empty() || parse_whole("COUNT", operands[0], 0, max_count, options.count, error);
+}
+
+bool read_add_test_operands(Options& options, const Given& given,
+                            const std::vector<std::string>& operands, Error& error) {
+  if (!alone("--add-test", options, given, error)) return false;
+  if (operands.size() != 2) {
+    error = usage_error("--add-test takes DIR, NAME and INPUT");
+    return false;
+  }
+  options.add_name = operands[0];
+  options.add_input = operands[1];
+  return true;
+}
+
+bool read_merge_operands(Options& options, const Given& given,
+                         const std::vector<std::string>& operands, Error& error) {
+  if (!alone("--merge-gradebooks", options, given, error)) return false;
+  if (operands.empty()) {
+    error = usage_error("--merge-gradebooks takes OUT and at least one IN");
+    return false;
+  }
+  options.gradebooks = operands;
+  return true;
+}
+
+bool read_grade_operands(Options& options, const std::vector<std::string>& operands, Error& error) {
+  if (operands.empty()) {
+    error = usage_error("PROGRAM is missing");
+    return false;
+  }
+  bool frozen = !options.tests_dir.empty();
+  if (frozen && operands.size() > 1) {
+    options.programs = operands;
+    if (options.format != Format::tap) return true;
+    error = usage_error("--format tap takes one program; for several use junit or json");
+    return false;
+  }
+  if (operands.size() > 2) {
+    error = usage_error("too many arguments");
+    return false;
+  }
+  if (!options.input_file.empty() && frozen) {
+    error = usage_error("-i and --tests cannot be used together");
+    return false;
+  }
+  if ((frozen || !options.input_file.empty()) && operands.size() > 1) {
+    error = usage_error(std::string("COUNT and ") + (frozen ? "--tests" : "-i") +
+                        " cannot be used together");
+    return false;
+  }
+  options.programs = {operands[0]};
+  options.count = 100;
+  return operands.size() < 2 ||
+         parse_whole("COUNT", operands[1], 0, max_count, options.count, error);
+}
+
+}  // namespace
+
+std::string help_text() {
+  return usage_lines +
+         wrapped(
+             "Checks PROGRAM against primesplit, the reference solution: runs both on the "
+             "fixed checks of the input rules and the report format, then on COUNT random "
+             "instances (default 100) and on inputs made from each (" +
+             input_class_list() +
+             "). A check passes when standard output, standard error and exit status are "
+             "byte for byte primesplit's. The run stops at the first failure, says what is "
+             "wrong, saves the input and the smallest part of it that still fails, and ends "
+             "with the line \"N passed, M failed\".") +
+         option_lines;
+}
+
+bool parse_options(int argc, char** argv, Options& options, Error& error) {
+  Given given;
+  optind = 1;
+  opterr = 0;  // the messages are this tool's own
+  int option;
+  unsigned long number = 0;
+  while ((option = getopt_long(argc, argv, "+:t:ki:hj:m:", long_options, nullptr)) != -1) {
+    switch (option) {
+      case 'h':
+        options.action = Action::help;
+        return true;
+      case version_option:
+        options.action = Action::version;
+        return true;
+      case 'k':
+        options.keep_going = true;
+        break;
+      case 't':
+        if (!parse_seconds(optarg, options.seconds, error)) return false;
+        given.seconds = true;
+        break;
+      case 'i':
+        options.input_file = optarg;
+        break;
+      case 'm':
+        if (!parse_memory(optarg, options.memory_mib, error)) return false;
+        given.memory = true;
+        break;
+      case no_sandbox_option:
+        options.no_sandbox = true;
+        break;
+      case ro_bind_option:
+        options.ro_binds.push_back(optarg);
+        break;
+      case format_option:
+        if (!parse_format(optarg, options.format, error)) return false;
+        given.format = true;
+        break;
+      case make_tests_option:
+        options.make_dir = optarg;
+        break;
+      case tests_option:
+        options.tests_dir = optarg;
+        break;
+      case 'j':
+        if (!parse_whole("-j", optarg, 1, max_jobs, number, error)) return false;
+        options.jobs = static_cast<unsigned>(number);
+        given.jobs = true;
+        break;
+      case gradebook_option:
+        options.gradebook = optarg;
+        break;
+      case max_timeouts_option:
+        if (!parse_whole("--max-timeouts", optarg, 0, max_count, number, error)) return false;
+        options.max_timeouts = number;
+        given.max_timeouts = true;
+        break;
+      case add_test_option:
+        options.add_dir = optarg;
+        break;
+      case merge_gradebooks_option:
+        options.merged_gradebook = optarg;
+        break;
+      case ':':
+        error = usage_error(offending_option(argv) + " needs a value");
+        return false;
+      default:
+        error = usage_error("unknown option " + offending_option(argv));
+        return false;
+    }
+  }
+  std::vector<std::string> operands(argv + optind, argv + argc);
+  if (!options.make_dir.empty()) {
+    options.action = Action::make_tests;
+    return read_make_tests_operands(options, given, operands, error);
+  }
+  if (!options.add_dir.empty()) {
+    options.action = Action::add_test;
+    return read_add_test_operands(options, given, operands, error);
+  }
+  if (!options.merged_gradebook.empty()) {
+    options.action = Action::merge_gradebooks;
+    return read_merge_operands(options, given, operands, error);
+  }
+  return read_grade_operands(options, operands, error);
+}

@@ -1,0 +1,33 @@
+// Grades one program: runs it on cases whose answers are known, explains
+// each run and tells a reporter, stopping at the first failure unless asked
+// to go on. Live and frozen runs share it; a class run calls it once per
+// worker process, since the state of a run (its process group) is the
+// process's.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "grade/cases.h"
+#include "grade/results.h"
+#include "run/error.h"
+#include "run/run_program.h"
+
+struct GradeOptions {
+  double limit_seconds = 10;     // -t
+  bool keep_going = false;       // -k
+  std::string reference;         // named in the report
+  long memory_mib = 0;           // -m; 0 means none
+  Isolation isolation;           // the sandbox, or how to run without one
+  std::size_t max_timeouts = 3;  // --max-timeouts: the rest is not run after so many; 0: no end
+  // primesplit can answer new inputs (a live or -i run, not a frozen set),
+  // so the first failure is shrunk.
+  bool shrink = false;
+};
+
+// Fills result and tells reporter from program_begin to program_end. Fails
+// with a set-up error or a stop; when the program itself cannot be started,
+// reporter.abort is told first.
+bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
+           Reporter& reporter, ProgramResult& result, Error& error);

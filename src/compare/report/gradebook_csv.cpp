@@ -1,0 +1,159 @@
+#include "report/gradebook_csv.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr const char* record_end = "\r\n";
+constexpr std::size_t field_count = 8;
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string csv_record(const std::vector<std::string>& fields) {
+  std::string line;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += ',';
+    line += csv_field(fields[i]);
+  }
+  return line + record_end;
+}
+
+std::vector<std::string> header_fields() {
+  std::vector<std::vector<std::string>> records;
+  std::string ignored;
+  parse_csv(gradebook_header, records, ignored);
+  return records.front();
+}
+
+bool is_count(const std::string& text) {
+  return !text.empty() && text.size() <= 18 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The rows of one input, checked to be a gradebook's.
+bool gradebook_rows(const GradebookFile& input, std::vector<std::vector<std::string>>& rows,
+                    std::string& error) {
+  std::vector<std::vector<std::string>> records;
+  if (!parse_csv(input.text, records, error)) {
+    error = input.name + ": " + error;
+    return false;
+  }
+  if (records.empty() || records.front() != header_fields()) {
+    error = input.name + " is not a gradebook: its first line is not " + gradebook_header;
+    return false;
+  }
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const std::vector<std::string>& row = records[i];
+    if (row.size() == 1 && row[0].empty()) continue;  // a blank line, as an editor may leave
+    bool counts =
+        row.size() == field_count && is_count(row[1]) && is_count(row[2]) && is_count(row[3]);
+    if (!counts || row[0].empty()) {
+      error = input.name + ", record " + std::to_string(i + 1) +
+              ": not a gradebook row (a program, three counts and four more fields)";
+      return false;
+    }
+    rows.push_back(row);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string csv_field(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+std::string gradebook_csv(const std::vector<GradebookRow>& rows) {
+  std::string csv = std::string(gradebook_header) + record_end;
+  for (const GradebookRow& row : rows)
+    csv += csv_record({row.program, std::to_string(row.passed), std::to_string(row.failed),
+                       std::to_string(row.not_run), row.first_failed_case, row.first_failure_kind,
+                       fixed(row.seconds, 3), fixed(row.peak_mib, 1)});
+  return csv;
+}
+
+bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& records,
+               std::string& error) {
+  std::size_t at = 0, line = 1;
+  while (at < text.size()) {
+    std::vector<std::string> fields;
+    std::size_t record_line = line;
+    while (true) {
+      std::string field;
+      if (at < text.size() && text[at] == '"') {
+        ++at;
+        while (true) {
+          if (at >= text.size()) {
+            error = "line " + std::to_string(record_line) + ": a quoted field is not closed";
+            return false;
+          }
+          char c = text[at++];
+          if (c == '"' && at < text.size() && text[at] == '"') {
+            field += '"';
+            ++at;
+          } else if (c == '"') {
+            break;
+          } else {
+            if (c == '\n') ++line;
+            field += c;
+          }
+        }
+        if (at < text.size() &&
+            std::string_view(",\r\n").find(text[at]) == std::string_view::npos) {
+          error = "line " + std::to_string(line) + ": text after a closing quote";
+          return false;
+        }
+      } else {
+        std::size_t end = std::min(text.find_first_of(",\r\n", at), text.size());
+        field = std::string(text.substr(at, end - at));
+        at = end;
+      }
+      fields.push_back(std::move(field));
+      if (at < text.size() && text[at] == ',') {
+        ++at;
+        continue;
+      }
+      break;
+    }
+    if (at < text.size() && text[at] == '\r') ++at;
+    if (at < text.size() && text[at] == '\n') ++at;
+    ++line;
+    records.push_back(std::move(fields));
+  }
+  return true;
+}
+
+bool merge_gradebooks(const std::vector<GradebookFile>& inputs, std::string& merged,
+                      std::string& error) {
+  std::vector<std::vector<std::string>> rows;
+  std::map<std::string, std::string> source_of;
+  for (const GradebookFile& input : inputs) {
+    std::size_t first = rows.size();
+    if (!gradebook_rows(input, rows, error)) return false;
+    for (std::size_t i = first; i < rows.size(); ++i) {
+      auto [place, added] = source_of.emplace(rows[i][0], input.name);
+      if (!added) {
+        error = "the program " + rows[i][0] + " is in both " + place->second + " and " +
+                input.name + ": a program must be graded in one shard only";
+        return false;
+      }
+    }
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.front() < b.front(); });
+  merged = std::string(gradebook_header) + record_end;
+  for (const std::vector<std::string>& row : rows) merged += csv_record(row);
+  return true;
+}

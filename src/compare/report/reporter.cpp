@@ -1,0 +1,117 @@
+#include "report/reporter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "grade/wording.h"
+
+namespace {
+
+// The warning for a check that used more than half of the time limit: a
+// slower machine, or a busier one, may run out of time on it. A check that
+// timed out has failed already.
+std::vector<std::string> slow_check_warning(const ProgramRun& run, const ProgramResult& result) {
+  const CaseRecord* slowest = nullptr;
+  for (const CaseRecord& record : result.records)
+    if (record.run && record.verdict.kind != Kind::timed_out &&
+        (!slowest || record.yours_seconds > slowest->yours_seconds))
+      slowest = &record;
+  if (!slowest || run.limit_seconds <= 0 ||
+      slowest->yours_seconds <= slow_share * run.limit_seconds)
+    return {};
+  char limit[48];
+  std::snprintf(limit, sizeof limit, "%g s", run.limit_seconds);
+  return {"warning: on " + slowest->name + " your program took " +
+          seconds_text(slowest->yours_seconds) + ", more than half of the time limit of " + limit +
+          " (-t), with " + seconds_text(run.limit_seconds - slowest->yours_seconds) +
+          " to spare: a slower machine may run out of time"};
+}
+
+std::vector<std::string> timing_lines(const ProgramRun& run, const ProgramResult& result) {
+  const CaseRecord* slowest = nullptr;
+  double yours_total = 0, reference_total = 0;
+  for (const CaseRecord& record : result.records) {
+    if (!record.run) continue;
+    yours_total += record.yours_seconds;
+    reference_total += record.reference_seconds;
+    if (!slowest || record.yours_seconds > slowest->yours_seconds) slowest = &record;
+  }
+  std::vector<std::string> lines;
+  if (!slowest) return lines;
+  char memory[64];
+  std::snprintf(memory, sizeof memory, "%.1f MB",
+                static_cast<double>(result.yours_peak_kib) / 1024);
+  lines.push_back("time: yours " + seconds_text(yours_total) + " in all (" +
+                  seconds_text(result.yours_cpu_seconds) + " CPU, peak memory " + memory +
+                  "), primesplit " + seconds_text(reference_total));
+  lines.push_back("slowest check: " + slowest->name + ", yours " +
+                  seconds_text(slowest->yours_seconds) + ", primesplit " +
+                  seconds_text(slowest->reference_seconds));
+  for (std::string& line : slow_check_warning(run, result)) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> summary_lines(const ProgramRun& run, const ProgramResult& result) {
+  std::vector<std::string> lines = timing_lines(run, result);
+  std::size_t not_run = tally(result).not_run;
+  auto first_not_run = std::find_if(result.records.begin(), result.records.end(),
+                                    [](const CaseRecord& record) { return !record.run; });
+  if (not_run > 0)
+    lines.push_back(std::to_string(not_run) + (not_run == 1 ? " check " : " checks ") +
+                    first_not_run->why_not_run);
+  return lines;
+}
+
+std::string tally_line(const Tally& counts) {
+  return std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) + " failed";
+}
+
+std::unique_ptr<Reporter> make_reporter(const ReportSettings& settings) {
+  switch (settings.format) {
+    case Format::tap:
+      return make_tap_reporter();
+    case Format::junit:
+      return make_junit_reporter(settings.several);
+    case Format::json:
+      return make_json_reporter();
+    case Format::text:
+      break;
+  }
+  return settings.several ? make_class_text_reporter() : make_text_reporter(settings);
+}
+
+namespace {
+
+class TeeReporter final : public Reporter {
+ public:
+  explicit TeeReporter(std::vector<Reporter*> reporters) : reporters_(std::move(reporters)) {}
+  void start() override {
+    for (Reporter* reporter : reporters_) reporter->start();
+  }
+  void program_begin(const ProgramRun& run) override {
+    for (Reporter* reporter : reporters_) reporter->program_begin(run);
+  }
+  void case_graded(const CaseRecord& record, std::size_t number) override {
+    for (Reporter* reporter : reporters_) reporter->case_graded(record, number);
+  }
+  void program_end(const ProgramRun& run, const ProgramResult& result) override {
+    for (Reporter* reporter : reporters_) reporter->program_end(run, result);
+  }
+  void end() override {
+    for (Reporter* reporter : reporters_) reporter->end();
+  }
+  void abort(const std::string& message) override {
+    for (Reporter* reporter : reporters_) reporter->abort(message);
+  }
+
+ private:
+  std::vector<Reporter*> reporters_;
+};
+
+}  // namespace
+
+std::unique_ptr<Reporter> make_tee_reporter(std::vector<Reporter*> reporters) {
+  return std::make_unique<TeeReporter>(std::move(reporters));
+}

@@ -1,0 +1,139 @@
+#include "run/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
+
+std::string error_text(int error_number) { return std::strerror(error_number); }
+
+bool write_new_file(const std::string& path, const std::string& data, std::string& error) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot create " + path + ": " + error_text(errno);
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < data.size()) {
+    ssize_t put = write(fd, data.data() + written, data.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) break;
+    written += static_cast<std::size_t>(put);
+  }
+  int write_error = written < data.size() ? errno : 0;
+  if (close(fd) != 0 && write_error == 0) write_error = errno;
+  if (write_error == 0) return true;
+  error = "cannot write " + path + ": " + error_text(write_error);
+  unlink(path.c_str());
+  return false;
+}
+
+bool replace_file(const std::string& path, const std::string& data, std::string& error,
+                  bool check_only) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    error = "cannot write " + path + ": not a regular file";  // a rename could not replace it
+    return false;
+  }
+  std::string partial = path + ".partial-" + std::to_string(getpid());
+  if (!write_new_file(partial, data, error)) return false;
+  if (check_only) {
+    unlink(partial.c_str());
+    return true;
+  }
+  if (rename(partial.c_str(), path.c_str()) == 0) return true;
+  error = "cannot write " + path + ": " + error_text(errno);
+  unlink(partial.c_str());
+  return false;
+}
+
+bool read_whole_file(const std::string& path, std::string& data, std::string& error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + path + ": " + error_text(errno);
+    return false;
+  }
+  data.clear();
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = "cannot read " + path + ": " + error_text(errno);
+      close(fd);
+      return false;
+    }
+    data.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+bool save_input(const std::string& case_name, const std::string& input, SavedInput& saved,
+                std::string& error) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string directories[] = {".", tmpdir && *tmpdir ? tmpdir : "/tmp"};
+  for (const std::string& directory : directories) {
+    for (int copy = 1; copy < 100; ++copy) {
+      std::string name = "primesplit-compare-" + case_name;
+      if (copy > 1) name += std::string("-") + std::to_string(copy);
+      std::string path = directory == "." ? name + ".txt" : directory + "/" + name + ".txt";
+      std::string existing, ignored;
+      if (read_whole_file(path, existing, ignored)) {
+        if (existing != input) continue;
+        saved = {path, true};
+        return true;
+      }
+      if (write_new_file(path, input, error)) {
+        saved = {path, false};
+        return true;
+      }
+      break;  // this directory cannot take it
+    }
+  }
+  return false;
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+std::string own_directory() {
+  char path[PATH_MAX + 1];
+#ifdef __APPLE__
+  uint32_t size = sizeof path;
+  char found[PATH_MAX + 1];
+  if (_NSGetExecutablePath(found, &size) != 0 || !realpath(found, path)) return "";
+#else
+  ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+  if (length <= 0) return "";
+  path[length] = '\0';
+#endif
+  std::string whole = path;
+  std::size_t slash = whole.rfind('/');
+  return slash == std::string::npos ? "" : whole.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string find_in_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = end == start ? "." : dirs.substr(start, end - start);
+    if (is_executable_file(dir + "/" + name)) return dir + "/" + name;
+    start = end + 1;
+  }
+  return "";
+}

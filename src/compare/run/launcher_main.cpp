@@ -1,0 +1,168 @@
+// primesplit-compare-launch [--as-nobody] [--probe] PROGRAM [ARGUMENT]:
+// started by primesplit-compare, inside the sandbox or not, it starts
+// PROGRAM as its child and reports on descriptor 4 (launcher_protocol.h).
+// Inside the sandbox it is the first process of the PID namespace, which
+// the program cannot signal; when it ends, every process left there ends.
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#ifdef __linux__
+#include <grp.h>
+#include <sys/prctl.h>
+#endif
+
+#include "run/launcher_protocol.h"
+
+namespace {
+
+volatile sig_atomic_t program_pid = 0;
+
+void send(LaunchEvent event, std::int32_t value) {
+  LaunchRecord record{event, value, 0, 0, 0, 0};
+  if (write(launch_status_fd, &record, sizeof record) < 0) {
+    // The checker is gone: nobody is left to tell.
+  }
+}
+
+// The program gets the checker's SIGTERM at a time-out, as its process group
+// would without the launcher in between.
+void forward(int signal_number) {
+  pid_t pid = program_pid;
+  if (pid > 0) kill(-pid, signal_number);
+}
+
+std::int64_t microseconds(const timeval& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_usec;
+}
+
+std::int64_t now_microseconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// Root can open the checker's /proc entries even when it is not dumpable.
+bool become_nobody() {
+  const passwd* nobody = getpwnam("nobody");
+  uid_t uid = nobody ? nobody->pw_uid : 65534;
+  gid_t gid = nobody ? nobody->pw_gid : 65534;
+#ifdef __linux__
+  if (setgroups(0, nullptr) != 0) return false;
+#endif
+  return setgid(gid) == 0 && setuid(uid) == 0 && getuid() == uid;
+}
+
+void set_up_self(bool as_nobody) {
+  pid_t parent = getppid();
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (as_nobody && !become_nobody()) {
+    send(LaunchEvent::exec_failed, errno ? errno : EPERM);
+    _exit(126);
+  }
+#ifdef __linux__
+  // Both after the change of user, which clears them: the launcher dies
+  // with the checker (or bwrap), and the program cannot trace or read it.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  prctl(PR_SET_DUMPABLE, 0);
+#else
+  (void)parent;
+#endif
+  fcntl(launch_status_fd, F_SETFD, FD_CLOEXEC);  // the program's exec closes it
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = forward;
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// In the child: only async-signal-safe calls until exec. A fork of this
+// small process, not a spawn from the checker, so that the program's peak
+// memory starts from this process's, not from the checker's.
+[[noreturn]] void become(char* const argv[], pid_t parent) {
+  setpgid(0, 0);
+#ifdef __linux__
+  // Should the launcher be killed, the program dies with it; the launcher
+  // may already be gone by the time this is asked.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+#else
+  (void)parent;
+#endif
+  dup2(launch_program_stderr_fd, 2);
+  close(launch_program_stderr_fd);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execv(argv[0], argv);
+  LaunchRecord failed{LaunchEvent::exec_failed, errno, 0, 0, 0, 0};
+  if (write(launch_status_fd, &failed, sizeof failed) < 0) {
+    // Nobody is left to tell.
+  }
+  _exit(127);
+}
+
+pid_t start(char* const argv[]) {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) become(argv, parent);
+  if (pid > 0) setpgid(pid, pid);  // also here, so that no signal can miss the group
+  return pid;
+}
+
+// Waits for the program; as the first process of a PID namespace, it reaps
+// the orphans that end there meanwhile.
+int wait_for(pid_t pid, rusage& usage) {
+  int status = 0;
+  while (true) {
+    pid_t done = wait4(-1, &status, 0, &usage);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return status;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool as_nobody = false, probe = false;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-'; ++first) {
+    as_nobody = as_nobody || std::strcmp(argv[first], launch_as_nobody) == 0;
+    probe = probe || std::strcmp(argv[first], launch_probe) == 0;
+  }
+  send(LaunchEvent::ready, 0);
+  if (probe) return 0;
+  if (first >= argc) return 2;
+  set_up_self(as_nobody);
+  std::int64_t started = now_microseconds();
+  pid_t pid = start(argv + first);
+  if (pid < 0) {
+    send(LaunchEvent::exec_failed, errno);
+    return 127;
+  }
+  program_pid = pid;
+  send(LaunchEvent::started, pid);
+  rusage usage{};
+  int status = wait_for(pid, usage);
+  LaunchRecord ended{LaunchEvent::ended,           status,
+                     microseconds(usage.ru_utime), microseconds(usage.ru_stime),
+#ifdef __APPLE__
+                     usage.ru_maxrss / 1024,  // bytes there, kilobytes on Linux
+#else
+                     usage.ru_maxrss,
+#endif
+                     now_microseconds() - started};
+  if (write(launch_status_fd, &ended, sizeof ended) < 0) return 1;
+  return 0;
+}

@@ -1,0 +1,473 @@
+#include "run/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "run/launcher_protocol.h"
+#include "run/memory_limit.h"
+#include "run/process_tree.h"
+#include "run/spawn.h"
+
+namespace {
+
+// A program that ignores SIGTERM gets this long before SIGKILL.
+constexpr double grace_seconds = 0.5;
+// After the program's main process has ended, what it left behind is killed
+// and its pipes are drained for at most this long.
+constexpr double drain_seconds = 0.2;
+// bwrap's complaints are short; more is not kept.
+constexpr std::size_t diagnostics_cap = 65536;
+
+std::string launcher_path;
+volatile sig_atomic_t running_launcher = 0;
+volatile sig_atomic_t caught_stop = 0;
+int wake_pipe[2] = {-1, -1};
+
+void wake() {
+  int saved = errno;
+  char byte = 0;
+  if (write(wake_pipe[1], &byte, 1) < 0) {
+    // The pipe is full: a wake-up is already pending.
+  }
+  errno = saved;
+}
+
+void on_child(int) { wake(); }
+
+// Only what is safe in a handler: the run loop kills the rest.
+void on_stop(int signal_number) {
+  caught_stop = signal_number;
+  pid_t started = running_launcher;
+  if (started > 0) kill(started, SIGKILL);
+  wake();
+}
+
+void set_flags(int fd, int fd_flags, int status_flags) {
+  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | fd_flags);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | status_flags);
+}
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// The checker's ends of a run's pipes, and what it knows of the run.
+struct Run {
+  int in = -1, out = -1, err = -1, diagnostics = -1, status = -1;
+  RunProcesses processes;
+  bool direct = false;  // no launcher in between
+  bool sandboxed = false;
+  bool ready = false, ended = false;
+  LaunchRecord end{};
+  std::string record_bytes;  // a record not read whole yet
+  std::string diagnostic_text;
+  MemoryWatch memory;
+  // Why this tool stopped it, if it did.
+  bool timed_out = false, too_much_stdout = false, too_much_stderr = false;
+  int exec_errno = 0;
+};
+
+void close_all(Run& run) {
+  for (int* fd : {&run.in, &run.out, &run.err, &run.diagnostics, &run.status}) close_fd(*fd);
+}
+
+std::vector<std::string> launch_command(const std::string& path, const char* argument,
+                                        const Isolation& isolation) {
+  if (isolation.trusted) {
+    if (argument) return {path, argument};
+    return {path};
+  }
+  std::vector<std::string> launcher_arguments;
+  if (isolation.as_nobody && !isolation.sandbox) launcher_arguments.push_back(launch_as_nobody);
+  // The sandbox shows the program at its real path.
+  launcher_arguments.push_back(isolation.sandbox ? real_path(path) : path);
+  if (argument) launcher_arguments.push_back(argument);
+  if (isolation.sandbox) return sandbox_command(*isolation.sandbox, launcher_arguments);
+  launcher_arguments.insert(launcher_arguments.begin(), launcher_path);
+  return launcher_arguments;
+}
+
+// Pipes, then the launcher with its five descriptors, or the program with
+// its three; errno on failure, and whether posix_spawn gave it.
+int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed) {
+  spawn_failed = false;
+  int pipes[5][2];
+  int made = 0;
+  for (; made < 5; ++made)
+    if (!make_high_pipe(pipes[made])) break;
+  if (made < 5) {
+    int error = errno;
+    for (int i = 0; i < made; ++i) {
+      close(pipes[i][0]);
+      close(pipes[i][1]);
+    }
+    return error;
+  }
+  auto [in, out, err, diagnostics, status] = pipes;
+  std::vector<char*> argv;
+  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  int error = run.direct ? spawn_in_own_group(argv.data(), {{in[0], 0}, {out[1], 1}, {err[1], 2}},
+                                              run.processes.started)
+                         : spawn_in_own_group(argv.data(),
+                                              {{in[0], 0},
+                                               {out[1], 1},
+                                               {diagnostics[1], 2},
+                                               {err[1], launch_program_stderr_fd},
+                                               {status[1], launch_status_fd}},
+                                              run.processes.started);
+  for (int* child_end : {&in[0], &out[1], &err[1], &diagnostics[1], &status[1]}) close(*child_end);
+  run.in = in[1];
+  run.out = out[0];
+  run.err = err[0];
+  run.diagnostics = diagnostics[0];
+  run.status = status[0];
+  if (run.direct) {
+    close_fd(run.diagnostics);
+    close_fd(run.status);
+  }
+  if (error) {
+    close_all(run);
+    spawn_failed = true;
+    return error;
+  }
+  for (int fd : {run.in, run.out, run.err, run.diagnostics, run.status})
+    set_flags(fd, 0, O_NONBLOCK);
+  return 0;
+}
+
+// The launcher: started directly, or the first process inside bwrap.
+pid_t launcher_of(const Run& run) {
+  if (run.direct) return 0;
+  if (!run.sandboxed) return run.processes.started;
+  std::vector<pid_t> children = children_of(run.processes.started);
+  return children.empty() ? 0 : children[0];
+}
+
+// The processes whose memory is the program's: all of this tool's
+// descendants but the launcher and bwrap.
+std::vector<pid_t> program_processes(const Run& run) {
+  pid_t launcher = launcher_of(run);
+  std::vector<pid_t> all = descendants(), program;
+  for (pid_t pid : all)
+    if (pid != run.processes.started && pid != launcher) program.push_back(pid);
+  return program;
+}
+
+void take_record(Run& run, const LaunchRecord& record) {
+  switch (record.event) {
+    case LaunchEvent::ready:
+      run.ready = true;
+      break;
+    case LaunchEvent::exec_failed:
+      run.exec_errno = record.value;
+      break;
+    case LaunchEvent::started:
+      run.processes.program_group = static_cast<pid_t>(record.value);
+      break;
+    case LaunchEvent::ended:
+      run.ended = true;
+      run.end = record;
+      break;
+  }
+}
+
+void read_records(Run& run) {
+  char buffer[sizeof(LaunchRecord) * 8];
+  ssize_t got = read(run.status, buffer, sizeof buffer);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (got <= 0) {
+    close_fd(run.status);
+    return;
+  }
+  run.record_bytes.append(buffer, static_cast<std::size_t>(got));
+  while (run.record_bytes.size() >= sizeof(LaunchRecord)) {
+    LaunchRecord record;
+    std::memcpy(&record, run.record_bytes.data(), sizeof record);
+    run.record_bytes.erase(0, sizeof record);
+    take_record(run, record);
+  }
+}
+
+// Reads what is there; stops reading (and kills the run) past the cap.
+void read_stream(int& fd, std::string& into, std::size_t cap, bool& too_much, const Run& run) {
+  char buffer[65536];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (got <= 0) {
+    close_fd(fd);
+    return;
+  }
+  std::size_t room = cap + 1 - into.size();
+  into.append(buffer, static_cast<std::size_t>(got) < room ? static_cast<std::size_t>(got) : room);
+  if (into.size() > cap) {
+    too_much = true;
+    kill_descendants(run.processes);
+    close_fd(fd);
+  }
+}
+
+void write_input(int& fd, std::string_view input, std::size_t& written) {
+  ssize_t put = write(fd, input.data() + written, input.size() - written);
+  if (put < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (put < 0) {
+    // The program closed its input (EPIPE): what it did not read is its business.
+    close_fd(fd);
+    return;
+  }
+  written += static_cast<std::size_t>(put);
+  if (written == input.size()) close_fd(fd);
+}
+
+int milliseconds_until(double deadline, double from) {
+  double left = (deadline - from) * 1000 + 1;
+  if (left < 0) return 0;
+  return left > 1e6 ? 1000000 : static_cast<int>(left);
+}
+
+// Has the launcher (or bwrap) ended? It stays a zombie until reaped.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+void read_diagnostics(Run& run) {
+  bool ignored = false;
+  read_stream(run.diagnostics, run.diagnostic_text, diagnostics_cap, ignored, run);
+}
+
+// The state of the run's loop: deadlines and why it was stopped.
+struct Clock {
+  double start = now();
+  double deadline = 0, kill_at = 0, drain_until = 0, next_sample = 0;
+};
+
+void poll_once(Run& run, RunResult& result, const RunLimits& limits, std::string_view input,
+               std::size_t& written, int timeout) {
+  pollfd fds[6] = {{wake_pipe[0], POLLIN, 0}, {run.in, POLLOUT, 0},
+                   {run.out, POLLIN, 0},      {run.err, POLLIN, 0},
+                   {run.status, POLLIN, 0},   {run.diagnostics, POLLIN, 0}};
+  if (poll(fds, 6, timeout) < 0) return;
+  if (fds[0].revents) {
+    char drain[64];
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (run.in >= 0 && fds[1].revents) write_input(run.in, input, written);
+  if (run.out >= 0 && fds[2].revents)
+    read_stream(run.out, result.out, limits.stdout_cap, run.too_much_stdout, run);
+  if (run.err >= 0 && fds[3].revents)
+    read_stream(run.err, result.err, limits.stderr_cap, run.too_much_stderr, run);
+  if (run.status >= 0 && fds[4].revents) read_records(run);
+  if (run.diagnostics >= 0 && fds[5].revents) read_diagnostics(run);
+}
+
+void watch_memory(Run& run, Clock& clock, double time) {
+  if (!memory_sampled() || time < clock.next_sample) return;
+  clock.next_sample = time + memory_sample_milliseconds / 1000.0;
+  bool was_over = run.memory.over;
+  std::vector<pid_t> processes;
+  if (run.memory.cgroup.empty()) processes = program_processes(run);
+  if (sample_memory(run.memory, processes) && !was_over) kill_descendants(run.processes);
+}
+
+int next_timeout(const Clock& clock, bool ended, double time) {
+  int timeout = -1;
+  if (ended)
+    timeout = milliseconds_until(clock.drain_until, time);
+  else if (clock.kill_at > 0)
+    timeout = milliseconds_until(clock.kill_at, time);
+  else if (clock.deadline > 0)
+    timeout = milliseconds_until(clock.deadline, time);
+  if (!ended && memory_sampled()) {
+    int sample = milliseconds_until(clock.next_sample, time);
+    if (timeout < 0 || sample < timeout) timeout = sample;
+  }
+  return timeout;
+}
+
+// SIGTERM to the program's process group, through the launcher if any.
+void terminate(const Run& run) {
+  if (run.direct)
+    kill(-run.processes.started, SIGTERM);
+  else if (pid_t launcher = launcher_of(run))
+    kill(launcher, SIGTERM);
+}
+
+void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_view input) {
+  Clock clock;
+  clock.deadline = limits.seconds > 0 ? clock.start + limits.seconds : 0;
+  std::size_t written = 0;
+  if (input.empty()) close_fd(run.in);
+  bool ended = false;
+  while (true) {
+    if (!ended && (run.ended || has_ended(run.processes.started))) {
+      ended = true;
+      result.wall_seconds = now() - clock.start;
+      kill_descendants(run.processes);  // whatever it left running
+      clock.drain_until = now() + drain_seconds;
+      close_fd(run.in);
+    }
+    if (ended && run.out < 0 && run.err < 0) break;
+    double time = now();
+    if (ended && time >= clock.drain_until) break;
+    if (caught_stop) break;
+    if (!ended) watch_memory(run, clock, time);
+    if (!ended && clock.deadline > 0 && time >= clock.deadline && clock.kill_at == 0) {
+      run.timed_out = true;
+      terminate(run);
+      clock.kill_at = time + grace_seconds;
+    }
+    if (!ended && clock.kill_at > 0 && time >= clock.kill_at) kill_descendants(run.processes);
+    poll_once(run, result, limits, input, written, next_timeout(clock, ended, time));
+  }
+  if (result.wall_seconds == 0) result.wall_seconds = now() - clock.start;
+}
+
+// The rest of the records and of bwrap's words, once every writer is gone.
+void read_rest(Run& run) {
+  for (int fd : {run.status, run.diagnostics})
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  while (run.status >= 0) read_records(run);
+  while (run.diagnostics >= 0) read_diagnostics(run);
+}
+
+void take_status(int status, RunResult& result) {
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+void take_figures(Run& run, RunResult& result) {
+  result.cpu_seconds =
+      static_cast<double>(run.end.user_microseconds + run.end.system_microseconds) * 1e-6;
+  result.wall_seconds = static_cast<double>(run.end.wall_microseconds) * 1e-6;
+}
+
+// A sandbox that ended without the program's status, when nothing here
+// stopped it: bwrap failed, and its first line says why.
+bool sandbox_failed(const Run& run) {
+  bool stopped_here =
+      run.timed_out || run.too_much_stdout || run.too_much_stderr || run.memory.over || caught_stop;
+  return run.sandboxed && !run.exec_errno && !stopped_here && !run.ended;
+}
+
+Ending ending_of(const Run& run, const RunResult& result) {
+  if (run.exec_errno) return Ending::exec_failed;
+  if (sandbox_failed(run)) return Ending::sandbox_failure;
+  if (run.timed_out) return Ending::timed_out;
+  if (run.too_much_stdout || run.too_much_stderr) return Ending::output_cap;
+  if (run.memory.over) return Ending::memory_limit;
+  return result.signal != 0 ? Ending::signalled : Ending::exited;
+}
+
+void take_ending(Run& run, RunResult& result, int started_status, bool started_reaped) {
+  if (run.ended) {
+    take_status(run.end.value, result);
+    take_figures(run, result);
+  } else if (started_reaped) {
+    // Direct, or the program killed an unsandboxed launcher: the end of the
+    // process started is the closest there is to the program's.
+    take_status(started_status, result);
+  } else {
+    result.signal = SIGKILL;  // never taken for a clean exit
+  }
+  result.peak_kib = run.memory.peak_kib;
+  result.exec_errno = run.exec_errno;
+  result.capped = run.too_much_stdout ? Stream::out : Stream::err;
+  result.ending = ending_of(run, result);
+  if (result.ending != Ending::sandbox_failure) return;
+  std::string words = run.diagnostic_text.substr(0, run.diagnostic_text.find('\n'));
+  if (words.empty()) words = "bwrap said nothing";
+  result.sandbox_error =
+      run.ready ? "ended before the program's status was known" : "could not be made: " + words;
+}
+
+void make_wake_pipe() {
+  make_high_pipe(wake_pipe);
+  set_flags(wake_pipe[0], 0, O_NONBLOCK);
+  set_flags(wake_pipe[1], 0, O_NONBLOCK);
+}
+
+}  // namespace
+
+void set_launcher(const std::string& path) { launcher_path = path; }
+
+void become_worker() {
+  // No child of the worker exists yet, so no wake-up can be lost here.
+  close(wake_pipe[0]);
+  close(wake_pipe[1]);
+  make_wake_pipe();
+}
+
+void install_signal_handlers() {
+  make_wake_pipe();
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = on_child;
+  sigaction(SIGCHLD, &action, nullptr);
+  action.sa_handler = on_stop;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int stop_signal() { return caught_stop; }
+
+bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
+                 RunResult& result, std::string& error, const char* argument) {
+  result = RunResult{};
+  become_subreaper();
+  Run run;
+  run.direct = limits.isolation.trusted;
+  run.sandboxed = limits.isolation.sandbox != nullptr;
+  run.memory.limit_kib = limits.memory_kib;
+  std::vector<std::string> command = launch_command(path, argument, limits.isolation);
+  bool spawn_failed = false;
+  // In a cgroup of its own where one is delegated: the run is born there.
+  bool in_cgroup = !run.direct && enter_run_cgroup(run.memory);
+  int failure = start(run, command, spawn_failed);
+  if (in_cgroup) leave_run_cgroup();
+  if (failure) {
+    finish_memory_watch(run.memory, 0);
+    // posix_spawn reports exec's error: the program's when it is started
+    // directly, else the launcher's or bwrap's, which is this tool's failure.
+    if (spawn_failed && run.direct) {
+      result.exec_errno = failure;
+      result.ending = Ending::exec_failed;
+      return true;
+    }
+    error = (spawn_failed ? "cannot start " + command[0] + ": " : std::string()) +
+            std::strerror(failure);
+    return false;
+  }
+  running_launcher = run.processes.started;
+  run_loop(run, result, limits, input);
+  int started_status = 0;
+  bool started_reaped = false;
+  kill_and_reap_all(run.processes, started_status, started_reaped);
+  finish_memory_watch(run.memory, run.ended ? static_cast<long>(run.end.peak_kib) : 0);
+  running_launcher = 0;
+  close_fd(run.in);
+  close_fd(run.out);
+  close_fd(run.err);
+  read_rest(run);
+  take_ending(run, result, started_status, started_reaped);
+  return true;
+}

@@ -1,0 +1,80 @@
+// Runs one program, feeds it an input and captures its output in memory,
+// within a time limit, output caps and a memory limit. A student's program
+// runs through primesplit-compare-launch, in the sandbox or not; whatever
+// it starts ends with its run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "run/bwrap_sandbox.h"
+
+// How a program is started. primesplit, trusted, starts directly; a
+// student's program through the launcher, whose report gives the program's
+// own figures, in the sandbox when there is one, else as nobody when this
+// tool runs as root.
+struct Isolation {
+  bool trusted = true;
+  const Sandbox* sandbox = nullptr;
+  bool as_nobody = false;
+};
+
+struct RunLimits {
+  double seconds;          // time limit; 0 means none
+  std::size_t stdout_cap;  // more bytes than this stop the program
+  std::size_t stderr_cap;
+  long memory_kib = 0;  // all its processes together; 0 means none
+  Isolation isolation = {};
+};
+
+// Why a run ended, decided once, in this order of precedence.
+enum class Ending {
+  exec_failed,      // the program could not be started: exec_errno says why
+  sandbox_failure,  // the sandbox around the program failed, not the program
+  timed_out,        // still running at the time limit
+  output_cap,       // printed more than a cap on the stream capped
+  memory_limit,     // used more memory than allowed
+  signalled,        // a signal ended it: signal
+  exited,           // it called exit(): status
+};
+
+enum class Stream { out, err };
+
+struct RunResult {
+  Ending ending = Ending::exited;
+  // How the main process ended, also after a time-out or a cap stopped it:
+  // signal is 0 when it exited with status.
+  int status = 0;
+  int signal = 0;
+  int exec_errno = 0;           // exec_failed: why
+  Stream capped = Stream::out;  // output_cap: which stream
+  std::string sandbox_error;    // sandbox_failure: what bwrap said
+  std::string out;
+  std::string err;
+  double wall_seconds = 0;
+  double cpu_seconds = 0;
+  long peak_kib = 0;  // the measure of the memory limit (memory_limit.h)
+};
+
+// Set once at start: the path of primesplit-compare-launch.
+void set_launcher(const std::string& path);
+
+// Catches SIGINT, SIGTERM and SIGCHLD; ignores SIGPIPE. Call once.
+void install_signal_handlers();
+
+// In a worker process of a class run, before its first run: what a run
+// needs of its own. The wake-up pipe inherited is shared with the parent
+// and every other worker, any of which could take this one's wake-ups.
+void become_worker();
+
+// The signal (SIGINT or SIGTERM) that asked this process to stop, or 0.
+int stop_signal();
+
+// Runs path with one argument or none into result. Fails, with the system's
+// reason in error, only when this tool cannot set the run up (no pipe, no
+// process); a program that cannot be started is Ending::exec_failed. A run
+// stopped by stop_signal() returns at once with every process it started
+// killed.
+bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
+                 RunResult& result, std::string& error, const char* argument = nullptr);
