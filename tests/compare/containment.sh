@@ -31,6 +31,34 @@ test_kills_what_escapes_the_group() {
   done
 }
 
+# In a PID namespace whose /proc is not its own (unshare without
+# --mount-proc), a check of a program deaf to SIGTERM still ends at the time
+# limit, and nothing of it is left: the tool cannot find the run's processes
+# in /proc there and once spun on them for ever.
+test_where_proc_is_not_its_own() {
+  command -v unshare >/dev/null || {
+    echo "skipped: no unshare (util-linux) to make a PID namespace"
+    exit 77
+  }
+  namespace="unshare --pid --fork"
+  [ "$(id -u)" -eq 0 ] || namespace="unshare --user --pid --fork"
+  program=$(own_copy student_ignores_sigterm)
+  for mode in $(modes); do
+    started=$(now_ms)
+    set +e
+    # shellcheck disable=SC2046,SC2086 # the options are split on purpose.
+    timeout -s KILL 20 $namespace "$COMPARE" $(mode_options "$mode") -t 0.5 "$program" 0 \
+      >"$scratch/out" 2>"$scratch/err" </dev/null
+    status=$?
+    set -e
+    took=$(($(now_ms) - started))
+    expect_status 1
+    expect_in out "timed out"
+    [ "$took" -lt 10000 ] || fail "$mode: the check took $took ms"
+    none_left "$program"
+  done
+}
+
 # A program that writes a forged report over the tool's standard output
 # through /proc and kills the tool gets neither: the report is the tool's.
 test_report_cannot_be_forged() {
@@ -48,7 +76,8 @@ test_report_cannot_be_forged() {
   : >"$scratch/out"
   chown 65534 "$scratch/out"
   set +e
-  setpriv --reuid=65534 --regid=65534 --clear-groups "$COMPARE" --no-sandbox --format junit \
+  tool=$(reachable_tool)
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" --no-sandbox --format junit \
     "$(hostile forges_report)" 0 >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
   set -e

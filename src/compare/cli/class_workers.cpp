@@ -24,14 +24,15 @@ constexpr int poll_milliseconds = 200;
 
 struct Worker {
   std::size_t index = 0;
+  unsigned slot = 0;
   pid_t pid = -1;
   int fd = -1;
   std::string bytes;
 };
 
-[[noreturn]] void be_worker(int fd, std::size_t index,
-                            const std::function<std::string(std::size_t)>& work) {
-  std::string bytes = work(index);
+[[noreturn]] void be_worker(int fd, std::size_t index, unsigned slot,
+                            const std::function<std::string(std::size_t, unsigned)>& work) {
+  std::string bytes = work(index, slot);
   if (int signal_number = stop_signal()) _exit(128 + signal_number);
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -44,8 +45,18 @@ struct Worker {
   _exit(0);
 }
 
-bool start_worker(std::size_t index, const std::function<std::string(std::size_t)>& work,
+// The lowest slot no active worker holds.
+unsigned free_slot(const std::vector<Worker>& active) {
+  for (unsigned slot = 0;; ++slot) {
+    bool held = false;
+    for (const Worker& worker : active) held = held || worker.slot == slot;
+    if (!held) return slot;
+  }
+}
+
+bool start_worker(std::size_t index, const std::function<std::string(std::size_t, unsigned)>& work,
                   std::vector<Worker>& active, std::string& error) {
+  unsigned slot = free_slot(active);
   int fds[2];
   if (pipe(fds) != 0) {
     error = std::string("cannot make a pipe for a worker: ") + std::strerror(errno);
@@ -58,7 +69,7 @@ bool start_worker(std::size_t index, const std::function<std::string(std::size_t
   if (pid == 0) {
     close(fds[0]);
     for (const Worker& other : active) close(other.fd);
-    be_worker(fds[1], index, work);
+    be_worker(fds[1], index, slot, work);
   }
   close(fds[1]);
   if (pid < 0) {
@@ -67,7 +78,7 @@ bool start_worker(std::size_t index, const std::function<std::string(std::size_t
     return false;
   }
   fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-  active.push_back({index, pid, fds[0], {}});
+  active.push_back({index, slot, pid, fds[0], {}});
   return true;
 }
 
@@ -115,7 +126,7 @@ bool read_some(Worker& worker) {
 }  // namespace
 
 ClassEnd run_workers(std::size_t count, unsigned jobs,
-                     const std::function<std::string(std::size_t)>& work,
+                     const std::function<std::string(std::size_t, unsigned)>& work,
                      const std::function<void(std::size_t, WorkerResult)>& deliver,
                      std::string& error) {
   if (jobs == 0) jobs = 1;

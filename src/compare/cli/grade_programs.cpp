@@ -1,10 +1,15 @@
 #include "cli/grade_programs.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "cli/class_workers.h"
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
 #include "run/choose_isolation.h"
 #include "run/run_program.h"
+#include "run/run_uids.h"
 
 namespace {
 
@@ -25,18 +30,33 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
           options.tests_dir.empty()};
 }
 
-IsolationRequest isolation_request(const Options& options) {
-  return {options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib};
+IsolationRequest isolation_request(const Options& options, uid_t uid) {
+  return {options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib, uid};
+}
+
+// Run by root: a uid of --uid-range for each of count programs graded at
+// once, each uid in use said on the way. Otherwise each is 0: the tool's
+// own user.
+bool claim_uids(const Options& options, std::size_t count, std::vector<uid_t>& uids, Error& error) {
+  uids.assign(count, 0);
+  if (geteuid() != 0) return true;
+  std::vector<std::string> notes;
+  std::string why;
+  bool claimed = claim_run_uids(options.uid_range, count, uids, notes, why);
+  for (const std::string& note : notes)
+    std::fprintf(stderr, "primesplit-compare: %s\n", note.c_str());
+  if (!claimed) error = setup_error(why);
+  return claimed;
 }
 
 // One program in its sandbox (or contained without one), in the process
-// that grades it.
+// that grades it, as uid when the tool is root.
 bool grade_isolated(const Options& options, const std::string& program,
-                    const std::string& reference, AnsweredCases& cases, Reporter& reporter,
-                    ProgramResult& result, Error& error) {
+                    const std::string& reference, uid_t uid, AnsweredCases& cases,
+                    Reporter& reporter, ProgramResult& result, Error& error) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  return isolate(isolation_request(options), program, sandbox, grading.isolation, error) &&
+  return isolate(isolation_request(options, uid), program, sandbox, grading.isolation, error) &&
          grade(program, cases, grading, reporter, result, error);
 }
 
@@ -64,12 +84,12 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
 std::string grade_in_worker(const Options& options, const std::string& program,
-                            const std::string& reference, AnsweredCases& cases) {
+                            const std::string& reference, uid_t uid, AnsweredCases& cases) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
   Error error;
-  if (grade_isolated(options, program, reference, cases, silent, result, error))
+  if (grade_isolated(options, program, reference, uid, cases, silent, result, error))
     return encode_result(result);
   if (error.kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), error.message));
@@ -94,17 +114,23 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     unrunnable[i] = why.message;
     programs[i] = options.programs[i];  // named as given, not as last looked for in PATH
   }
-  // A sandbox that cannot be made here is the class's set-up error, said once.
-  for (std::size_t i = 0; i < programs.size(); ++i) {
+  unsigned jobs = options.jobs ? options.jobs : processor_count();
+  if (jobs > programs.size()) jobs = static_cast<unsigned>(programs.size());
+  std::vector<uid_t> uids;
+  if (!claim_uids(options, jobs, uids, error)) return false;
+  // A sandbox that cannot be made here is the class's set-up error, said
+  // once; without one there is nothing to find out.
+  for (std::size_t i = 0; i < programs.size() && !options.no_sandbox; ++i) {
     if (!unrunnable[i].empty()) continue;
     Sandbox sandbox;
     Isolation isolation;
-    if (!isolate(isolation_request(options), programs[i], sandbox, isolation, error)) return false;
+    if (!isolate(isolation_request(options, uids[0]), programs[i], sandbox, isolation, error))
+      return false;
     break;
   }
-  auto work = [&](std::size_t i) {
+  auto work = [&](std::size_t i, unsigned slot) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, programs[i], reference, cases);
+    return grade_in_worker(options, programs[i], reference, uids[slot], cases);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -118,7 +144,6 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
   };
-  unsigned jobs = options.jobs ? options.jobs : processor_count();
   std::string system_error;
   switch (run_workers(programs.size(), jobs, work, deliver, system_error)) {
     case ClassEnd::done:
@@ -138,7 +163,10 @@ bool grade_one(const Options& options, const std::string& reference, AnsweredCas
   std::string program;
   ProgramResult result;
   bool runnable = runnable_program(options.programs[0], reference, program, error);
-  if (runnable && grade_isolated(options, program, reference, cases, reporter, result, error)) {
+  std::vector<uid_t> uids;
+  if (runnable && !claim_uids(options, 1, uids, error)) return false;
+  if (runnable &&
+      grade_isolated(options, program, reference, uids[0], cases, reporter, result, error)) {
     outcome.any_failed = tally(result).failed > 0;
     return true;
   }

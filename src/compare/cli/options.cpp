@@ -19,7 +19,7 @@ constexpr const char* usage_lines =
     "       primesplit-compare --add-test DIR NAME INPUT\n"
     "       primesplit-compare --merge-gradebooks OUT IN...\n"
     "  (each but --make-tests, --add-test and --merge-gradebooks also takes -m MIB,\n"
-    "  --no-sandbox and --ro-bind DIR)\n";
+    "  --no-sandbox, --ro-bind DIR and --uid-range FIRST-LAST)\n";
 
 constexpr const char* option_lines =
     "  -t SECONDS        time limit for each run of PROGRAM (default 10)\n"
@@ -46,6 +46,10 @@ constexpr const char* option_lines =
     "  --ro-bind DIR     show DIR to PROGRAM in the sandbox, read-only (PROGRAM's\n"
     "                    directory is shown in a live run, PROGRAM alone with\n"
     "                    --tests, which refuses a DIR that holds the test set)\n"
+    "  --uid-range FIRST-LAST\n"
+    "                    run by root, run PROGRAM as one of these uids, never as\n"
+    "                    root: one for each program graded at once, each owning\n"
+    "                    no process or file at start (default 60000-60999)\n"
     "  -h, --help        print this help\n"
     "  --version         print the version\n"
     "With several programs, --gradebook or --format json every check runs, as with\n"
@@ -145,6 +149,7 @@ enum LongOnly {
   merge_gradebooks_option,
   no_sandbox_option,
   ro_bind_option,
+  uid_range_option,
 };
 
 const option long_options[] = {
@@ -161,6 +166,7 @@ const option long_options[] = {
     {"merge-gradebooks", required_argument, nullptr, merge_gradebooks_option},
     {"no-sandbox", no_argument, nullptr, no_sandbox_option},
     {"ro-bind", required_argument, nullptr, ro_bind_option},
+    {"uid-range", required_argument, nullptr, uid_range_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -178,17 +184,18 @@ struct Given {
   bool jobs = false;
   bool max_timeouts = false;
   bool memory = false;
+  bool uid_range = false;
   // Any option of grading, which writing or merging files cannot take.
   bool grading(const Options& options) const {
-    return seconds || format || jobs || max_timeouts || memory || options.keep_going ||
+    return seconds || format || jobs || max_timeouts || memory || uid_range || options.keep_going ||
            !options.input_file.empty() || !options.tests_dir.empty() ||
            !options.gradebook.empty() || options.no_sandbox || !options.ro_binds.empty();
   }
 };
 
 constexpr const char* grading_options =
-    "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox or "
-    "--ro-bind";
+    "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox, "
+    "--ro-bind or --uid-range";
 
 bool alone(const char* option_name, const Options& options, const Given& given, Error& error) {
   int actions =
@@ -316,6 +323,14 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
         break;
       case ro_bind_option:
         options.ro_binds.push_back(optarg);
+        break;
+      case uid_range_option:
+        if (!parse_uid_range(optarg, options.uid_range)) {
+          error = usage_error("--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: " +
+                              std::string(optarg));
+          return false;
+        }
+        given.uid_range = true;
         break;
       case format_option:
         if (!parse_format(optarg, options.format, error)) return false;

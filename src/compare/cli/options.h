@@ -7,6 +7,7 @@
 
 #include "report/reporter.h"
 #include "run/error.h"
+#include "run/run_uids.h"
 
 enum class Action { grade, make_tests, add_test, merge_gradebooks, help, version };
 
@@ -31,6 +32,7 @@ struct Options {
   long memory_mib = 256;  // -m; 0 means no limit
   bool no_sandbox = false;
   std::vector<std::string> ro_binds;  // --ro-bind, as given
+  UidRange uid_range;                 // --uid-range: the uids root runs programs as
 };
 
 // Reads and validates the whole command line; a usage error in error.

@@ -1,6 +1,8 @@
 #include "run/bwrap_sandbox.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 
 #include "run/launcher_protocol.h"
 #include "run/spawn.h"
@@ -46,17 +50,40 @@ void add_system_paths(std::vector<std::string>& args) {
   for (const char* path : etc_paths) add(args, {"--ro-bind-try", path, path});
 }
 
-// Reads what the probe's bwrap says until it ends; the first record tells
-// whether the launcher ran.
+// A probe that takes longer than this has hung: it is killed.
+constexpr int probe_milliseconds = 20000;
+
+// Reads what the probe's bwrap says until it ends, or until the probe's
+// time is up; the first record tells whether the launcher ran.
 bool read_probe(int status_fd, int diag_fd, std::string& diagnostics) {
+  std::string record_bytes;
+  pollfd fds[2] = {{status_fd, POLLIN, 0}, {diag_fd, POLLIN, 0}};
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (spent >= probe_milliseconds) return false;
+    if (poll(fds, 2, static_cast<int>(probe_milliseconds - spent)) < 0 && errno != EINTR)
+      return false;
+    char buffer[4096];
+    for (pollfd& watched : fds) {
+      if (watched.fd < 0 || watched.revents == 0) continue;
+      ssize_t got = read(watched.fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        watched.fd = -1;
+        continue;
+      }
+      std::string& into = &watched == &fds[0] ? record_bytes : diagnostics;
+      if (into.size() < 65536) into.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
   LaunchRecord record{};
-  bool ready = read(status_fd, &record, sizeof record) == static_cast<ssize_t>(sizeof record) &&
-               record.event == LaunchEvent::ready;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(diag_fd, buffer, sizeof buffer)) > 0 && diagnostics.size() < 65536)
-    diagnostics.append(buffer, static_cast<std::size_t>(got));
-  return ready;
+  if (record_bytes.size() < sizeof record) return false;
+  std::memcpy(&record, record_bytes.data(), sizeof record);
+  return record.event == LaunchEvent::ready;
 }
 
 bool run_probe(const Sandbox& sandbox, std::string& diagnostics) {
@@ -72,10 +99,18 @@ bool run_probe(const Sandbox& sandbox, std::string& diagnostics) {
     return false;
   }
   int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int copy = open_program_copy(sandbox);
   pid_t pid = 0;
-  int error = spawn_in_own_group(
-      argv.data(), {{null, 0}, {null, 1}, {diag_pipe[1], 2}, {null, 3}, {status_pipe[1], 4}}, pid);
+  int error = spawn_in_own_group(argv.data(),
+                                 {{null, 0},
+                                  {null, 1},
+                                  {diag_pipe[1], 2},
+                                  {null, 3},
+                                  {status_pipe[1], 4},
+                                  {copy, sandbox_copy_fd}},
+                                 pid);
   close(null);
+  if (copy >= 0) close(copy);
   close(status_pipe[1]);
   close(diag_pipe[1]);
   bool ready = error == 0 && read_probe(status_pipe[0], diag_pipe[0], diagnostics);
@@ -83,9 +118,11 @@ bool run_probe(const Sandbox& sandbox, std::string& diagnostics) {
   close(status_pipe[0]);
   close(diag_pipe[0]);
   int status = 0;
-  if (error == 0)
+  if (error == 0) {
+    if (!ready) kill(-pid, SIGKILL);  // it may have hung
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+  }
   return ready && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -105,23 +142,41 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
                                          const std::vector<std::string>& launcher_arguments) {
   std::vector<std::string> args{sandbox.bwrap};
   // A PID namespace whose first process is the launcher: every process of
-  // the run ends with it. No network, no terminal, no new namespaces inside.
-  add(args, {"--unshare-all", "--unshare-user", "--disable-userns", "--cap-drop", "ALL",
-             "--die-with-parent", "--new-session", "--as-pid-1"});
-  if (sandbox.as_nobody) add(args, {"--uid", "65534", "--gid", "65534"});
+  // the run ends with it. No network, no terminal. Run by root, no user
+  // namespace: the launcher keeps only the rights to change user, and
+  // gives the program its uid.
+  if (sandbox.uid != 0)
+    add(args,
+        {"--unshare-ipc", "--unshare-pid", "--unshare-net", "--unshare-uts", "--unshare-cgroup-try",
+         "--cap-drop", "ALL", "--cap-add", "CAP_SETUID", "--cap-add", "CAP_SETGID"});
+  else
+    add(args, {"--unshare-all", "--unshare-user", "--disable-userns", "--cap-drop", "ALL"});
+  add(args, {"--die-with-parent", "--new-session", "--as-pid-1"});
   add_system_paths(args);
   add(args, {"--proc", "/proc", "--dev", "/dev"});
+  // Root's directories would be closed to the program's uid.
+  std::initializer_list<std::string> writable = {"--perms", "1777"};
+  if (sandbox.uid != 0) add(args, writable);
   if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
   add(args, {"--tmpfs", "/tmp"});
   for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
+  if (!sandbox.program_copy.empty())
+    add(args, {"--perms", "0555", "--ro-bind-data", std::to_string(sandbox_copy_fd),
+               sandbox.program_copy});
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
   // A fresh, empty working directory, gone with the sandbox.
-  add(args, {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--", launcher_inside});
+  if (sandbox.uid != 0) add(args, writable);
+  add(args, {"--dir", sandbox.work_dir, "--chdir", sandbox.work_dir, "--", launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }
 
-bool probe_sandbox(Sandbox& sandbox, std::string& error) {
+int open_program_copy(const Sandbox& sandbox) {
+  if (sandbox.program_copy.empty()) return -1;
+  return open(sandbox.program_copy.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool probe_sandbox(Sandbox& sandbox, std::string& error, std::string& words) {
   if (sandbox.bwrap.empty()) {
     error = "bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)";
     return false;
@@ -138,8 +193,12 @@ bool probe_sandbox(Sandbox& sandbox, std::string& error) {
       return true;
     }
   }
-  error = sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
-          " (it needs user namespaces; a container's default seccomp profile blocks them)";
+  words = first_line(diagnostics);
+  error = sandbox.bwrap + " cannot make a sandbox here: " + words +
+          (sandbox.uid != 0
+               ? " (run by root it needs the right to make namespaces and mounts, which a "
+                 "container without CAP_SYS_ADMIN lacks)"
+               : " (it needs user namespaces; a container's default seccomp profile blocks them)");
   return false;
 }
 
@@ -147,4 +206,33 @@ bool shows(const std::string& dir, const std::string& path) {
   std::string outer = real_path(dir), inner = real_path(path);
   if (outer == "/") return true;
   return inner == outer || inner.rfind(outer + "/", 0) == 0;
+}
+
+namespace {
+
+bool is_inside(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         path[dir.size()] == '/';
+}
+
+}  // namespace
+
+bool collides_with_layout(const std::string& dir) {
+  if (dir == "/" || is_inside(dir, "/proc") || is_inside(dir, "/dev")) return true;
+  std::vector<std::string> places = {"/proc", "/dev", "/tmp", launcher_inside};
+  places.insert(places.end(), std::begin(system_paths), std::end(system_paths));
+  places.insert(places.end(), std::begin(etc_paths), std::end(etc_paths));
+  for (const std::string& place : places)
+    if (place == dir || is_inside(place, dir)) return true;
+  return false;
+}
+
+std::string free_work_dir(const std::vector<std::string>& binds) {
+  for (int attempt = 1;; ++attempt) {
+    std::string dir = attempt == 1 ? "/tmp/work" : "/tmp/work-" + std::to_string(attempt);
+    bool taken = false;
+    for (const std::string& bind : binds)
+      taken = taken || bind == dir || is_inside(bind, dir) || is_inside(dir, bind);
+    if (!taken) return dir;
+  }
 }

@@ -3,9 +3,14 @@
 // can make it at all (bwrap installed, namespaces permitted).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
+
+// The descriptor on which bwrap reads the program to show as a copy.
+constexpr int sandbox_copy_fd = 5;
 
 struct Sandbox {
   std::string bwrap;     // its path
@@ -13,8 +18,14 @@ struct Sandbox {
   // Read-only at their own paths besides the system's directories: the
   // program (or its directory) and every --ro-bind.
   std::vector<std::string> binds;
-  std::size_t tmp_bytes = 0;  // size of the tmpfs /tmp; 0: bwrap's default
-  bool as_nobody = false;     // run as nobody inside, since we are root
+  // The program's real path when it is shown as a read-only copy, which
+  // its uid may run, made from what the tool opens (sandbox_copy_fd).
+  std::string program_copy;
+  std::string work_dir = "/tmp/work";  // the program's working directory
+  std::size_t tmp_bytes = 0;           // size of the tmpfs /tmp; 0: bwrap's default
+  // Run by root: the uid the launcher gives the program. bwrap, as root,
+  // then makes no user namespace, in which root would be mapped inside.
+  uid_t uid = 0;
 };
 
 // path with every symbolic link and . or .. resolved: where the sandbox
@@ -26,10 +37,22 @@ std::string real_path(const std::string& path);
 std::vector<std::string> sandbox_command(const Sandbox& sandbox,
                                          const std::vector<std::string>& launcher_arguments);
 
+// The program opened for bwrap to copy (to go to sandbox_copy_fd), or -1
+// when it is not shown as a copy or cannot be opened.
+int open_program_copy(const Sandbox& sandbox);
+
 // Makes the sandbox once around the launcher's --probe. On failure says
-// why in error (with bwrap's own words) and what would fix it.
-bool probe_sandbox(Sandbox& sandbox, std::string& error);
+// why in error and what would fix it, bwrap's own first line in words.
+bool probe_sandbox(Sandbox& sandbox, std::string& error, std::string& words);
 
 // Whether a directory bound into the sandbox would show what lies at path
 // (the frozen set): path is dir or inside it, both resolved.
 bool shows(const std::string& dir, const std::string& path);
+
+// Whether the directory dir (resolved) cannot be shown at its path without
+// breaking the sandbox's own layout: it is /, holds one of the sandbox's
+// places (/tmp, /run, /etc, /usr ...) or lies in /proc or /dev.
+bool collides_with_layout(const std::string& dir);
+
+// A working directory in /tmp that none of binds lies in.
+std::string free_work_dir(const std::vector<std::string>& binds);

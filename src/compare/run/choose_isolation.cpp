@@ -30,28 +30,111 @@ std::string directory_of(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+// Whether uid, which has no supplementary groups, may do all of want
+// (read 4, execute 1) on what info describes.
+bool permits(const struct stat& info, uid_t uid, unsigned want) {
+  unsigned bits = info.st_uid == uid   ? info.st_mode >> 6
+                  : info.st_gid == uid ? info.st_mode >> 3
+                                       : info.st_mode;
+  return (bits & want) == want;
+}
+
+bool is_script(const std::string& path) {
+  char start[2] = {};
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  bool script = std::fread(start, 1, 2, file) == 2 && start[0] == '#' && start[1] == '!';
+  std::fclose(file);
+  return script;
+}
+
+// A script's interpreter reads it: it needs read as well as execute.
+bool may_run(uid_t uid, const std::string& program) {
+  struct stat info {};
+  return stat(program.c_str(), &info) == 0 && permits(info, uid, is_script(program) ? 5 : 1);
+}
+
+std::string mode_text(const struct stat& info) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(info.st_mode & 07777));
+  return text;
+}
+
+// Without a sandbox, why uid cannot run program: "" when it can. The
+// launcher opens the program before it gives up root's rights, so on Linux
+// only the file's own mode counts; elsewhere every directory on the way.
+std::string blocked_for(uid_t uid, const std::string& program) {
+#ifndef __linux__
+  std::string real = real_path(program);
+  for (std::size_t slash = real.find('/', 1); slash != std::string::npos;
+       slash = real.find('/', slash + 1)) {
+    std::string dir = real.substr(0, slash);
+    struct stat info {};
+    if (stat(dir.c_str(), &info) == 0 && !permits(info, uid, 1))
+      return dir + " is mode " + mode_text(info) + "; move it";
+  }
+#endif
+  struct stat info {};
+  if (stat(program.c_str(), &info) != 0 || may_run(uid, program)) return "";
+  return program + " is mode " + mode_text(info) + "; let others run it (chmod o+rx)";
+}
+
+bool runnable_without_sandbox(const std::string& program, uid_t uid, Error& error) {
+  if (uid == 0) return true;
+  std::string blocked = blocked_for(uid, program);
+  if (blocked.empty()) return true;
+  error = setup_error("cannot run " + program + " as uid " + std::to_string(uid) + ": " + blocked +
+                      " or run this as an ordinary user");
+  return false;
+}
+
 // A live run shows the program's whole directory (an interpreter's script
 // beside it); --tests the program alone, since submissions and the frozen
-// set often share a directory.
+// set often share a directory. So does a live run whose directory would
+// break the sandbox's layout (/, /tmp) or that the program's uid cannot
+// enter (a bound directory keeps its mode). A program that its uid may not
+// run is shown as a copy that it may.
 bool plan_binds(const IsolationRequest& request, const std::string& program, Sandbox& sandbox,
                 Error& error) {
   bool frozen = !request.tests_dir.empty();
-  sandbox.binds.push_back(frozen ? program : directory_of(program));
-  for (const std::string& dir : request.ro_binds) {
+  std::string dir = directory_of(program);
+  struct stat info {};
+  bool alone =
+      frozen || collides_with_layout(dir) ||
+      (request.uid != 0 && (stat(dir.c_str(), &info) != 0 || !permits(info, request.uid, 1)));
+  if (request.uid != 0 && !may_run(request.uid, program)) sandbox.program_copy = program;
+  if (!alone)
+    sandbox.binds.push_back(dir);
+  else if (sandbox.program_copy.empty())
+    sandbox.binds.push_back(program);
+  for (const std::string& bound : request.ro_binds) {
     // Checked here: bwrap's complaint would read as a system without a sandbox.
-    struct stat info {};
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      error = setup_error("--ro-bind " + dir + ": not a directory");
+    if (stat(bound.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      error = setup_error("--ro-bind " + bound + ": not a directory");
       return false;
     }
-    if (frozen && shows(dir, request.tests_dir)) {
-      error = setup_error("--ro-bind " + dir + " would show the program the test set " +
+    if (frozen && shows(bound, request.tests_dir)) {
+      error = setup_error("--ro-bind " + bound + " would show the program the test set " +
                           request.tests_dir);
       return false;
     }
-    sandbox.binds.push_back(real_path(dir));
+    sandbox.binds.push_back(real_path(bound));
   }
+  std::vector<std::string> shown = sandbox.binds;
+  if (!sandbox.program_copy.empty()) shown.push_back(sandbox.program_copy);
+  sandbox.work_dir = free_work_dir(shown);
   return true;
+}
+
+// Whether this system can make a sandbox at all, without what this program
+// adds to it.
+bool bare_sandbox_works(const Sandbox& sandbox) {
+  Sandbox bare;
+  bare.bwrap = sandbox.bwrap;
+  bare.launcher = sandbox.launcher;
+  bare.uid = sandbox.uid;
+  std::string error, words;
+  return probe_sandbox(bare, error, words);
 }
 
 }  // namespace
@@ -60,28 +143,34 @@ bool isolate(const IsolationRequest& request, const std::string& program, Sandbo
              Isolation& isolation, Error& error) {
   isolation = Isolation{};
   isolation.trusted = false;
-  // Root can read a non-dumpable process's /proc entries: without a
-  // sandbox the program is nobody.
-  isolation.as_nobody = geteuid() == 0;
+  // Root can read a non-dumpable process's /proc entries, and much else:
+  // the program runs as an unprivileged uid.
+  isolation.uid = request.uid;
   std::string launcher;
   if (!find_launcher(launcher, error)) return false;
   set_launcher(launcher);
-  if (request.no_sandbox) return true;
+  if (request.no_sandbox) return runnable_without_sandbox(program, request.uid, error);
   sandbox.bwrap = find_in_path("bwrap");
   sandbox.launcher = launcher;
-  sandbox.as_nobody = isolation.as_nobody;
+  sandbox.uid = request.uid;
   sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
   if (!plan_binds(request, real_path(program), sandbox, error)) return false;
-  std::string why;
-  if (probe_sandbox(sandbox, why)) {
+  std::string why, words;
+  if (probe_sandbox(sandbox, why, words)) {
     isolation.sandbox = &sandbox;
     return true;
+  }
+  // Never a run without a sandbox where one can be made.
+  if (!sandbox.bwrap.empty() && bare_sandbox_works(sandbox)) {
+    error = setup_error("the sandbox around " + program + " could not be made: " + words);
+    return false;
   }
   if (!request.tests_dir.empty()) {
     error = setup_error("no sandbox for the graded program: " + why +
                         "; --no-sandbox grades without one, for trusted programs only");
     return false;
   }
+  if (!runnable_without_sandbox(program, request.uid, error)) return false;
   std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n", program.c_str(),
                why.c_str());
   return true;

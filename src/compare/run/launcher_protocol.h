@@ -34,5 +34,7 @@ struct LaunchRecord {
 
 constexpr const char* launcher_name = "primesplit-compare-launch";
 // Options of the launcher, before the program's path.
-constexpr const char* launch_as_nobody = "--as-nobody";
+// --uid N: run the program as uid N (and gid N, no other groups); the
+// launcher, root, keeps its own rights.
+constexpr const char* launch_as_uid = "--uid";
 constexpr const char* launch_probe = "--probe";

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -28,7 +29,35 @@ void close_inherited_at_exec() {
   }
 }
 
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// What is left of a run after SIGKILL ends within this (a process stuck in
+// the kernel may not); the tool then goes on without it.
+constexpr double reap_seconds = 2;
+
+bool check_proc_is_own() {
+#ifdef __linux__
+  char target[32];
+  ssize_t length = readlink("/proc/self", target, sizeof target - 1);
+  if (length <= 0) return false;
+  target[length] = '\0';
+  return std::atol(target) == static_cast<long>(getpid());
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+bool proc_is_own() {
+  // The same in every fork: a worker stays in this namespace.
+  static const bool own = check_proc_is_own();
+  return own;
+}
 
 // The children of a process's main thread: those of a program that starts
 // threads and forks in them are missed here, and killed when their parent
@@ -36,6 +65,7 @@ void close_inherited_at_exec() {
 std::vector<pid_t> children_of(pid_t pid) {
   std::vector<pid_t> children;
 #ifdef __linux__
+  if (!proc_is_own()) return children;
   std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
   if (FILE* file = std::fopen(path.c_str(), "r")) {
     long child;
@@ -71,29 +101,61 @@ std::vector<pid_t> descendants() {
   return found;
 }
 
+void signal_uid(uid_t uid, int signal_number) {
+  if (uid == 0) return;
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Another uid's process could trace a dumpable one and read this
+    // tool's memory; kill(-1) spares the caller itself.
+    if (setgid(static_cast<gid_t>(uid)) == 0 && setuid(uid) == 0) {
+#ifdef __linux__
+      prctl(PR_SET_DUMPABLE, 0);
+#endif
+      kill(-1, signal_number);
+    }
+    _exit(0);
+  }
+  if (pid > 0)
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // Parents first: a killed parent can no longer reap its children, so the
 // pids of those not yet killed cannot be reused meanwhile.
 void kill_descendants(const RunProcesses& run) {
 #ifdef __linux__
-  (void)run;
-  std::vector<pid_t> found = children_of(getpid());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    kill(found[i], SIGKILL);
-    for (pid_t child : children_of(found[i])) found.push_back(child);
+  if (proc_is_own()) {
+    std::vector<pid_t> found = children_of(getpid());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      kill(found[i], SIGKILL);
+      for (pid_t child : children_of(found[i])) found.push_back(child);
+    }
+    return;
   }
-#else
-  if (run.started > 0) kill(run.started, SIGKILL);
-  if (run.program_group > 0) kill(-run.program_group, SIGKILL);
 #endif
+  // bwrap's end ends the sandbox and all in it; outside one, the launcher
+  // and the program's group; and whatever runs as the run's uid.
+  if (run.started > 0) kill(run.started, SIGKILL);
+  if (run.program_group > 0 && !run.sandboxed) kill(-run.program_group, SIGKILL);
+  signal_uid(run.uid, SIGKILL);
 }
 
 void kill_and_reap_all(const RunProcesses& run, int& started_status, bool& reaped) {
+  // What the walk of /proc misses (started by a thread of the program).
+  signal_uid(run.uid, SIGKILL);
+  double give_up = now() + reap_seconds;
   while (true) {
     kill_descendants(run);
     int status = 0;
-    pid_t done = waitpid(-1, &status, 0);
+    pid_t done = waitpid(-1, &status, WNOHANG);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) return;  // no child left
+    if (done == 0) {
+      if (now() >= give_up) return;
+      timespec pause{0, 200000};
+      nanosleep(&pause, nullptr);
+      continue;
+    }
     if (done == run.started) {
       started_status = status;
       reaped = true;

@@ -23,6 +23,10 @@ constexpr double grace_seconds = 0.5;
 // After the program's main process has ended, what it left behind is killed
 // and its pipes are drained for at most this long.
 constexpr double drain_seconds = 0.2;
+// Killed at the time limit and not gone: killed again this often, and
+// given up on after this long.
+constexpr int kill_again_milliseconds = 20;
+constexpr double give_up_seconds = 2;
 // bwrap's complaints are short; more is not kept.
 constexpr std::size_t diagnostics_cap = 65536;
 
@@ -93,7 +97,10 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
     return {path};
   }
   std::vector<std::string> launcher_arguments;
-  if (isolation.as_nobody && !isolation.sandbox) launcher_arguments.push_back(launch_as_nobody);
+  if (isolation.uid != 0) {
+    launcher_arguments.push_back(launch_as_uid);
+    launcher_arguments.push_back(std::to_string(isolation.uid));
+  }
   // The sandbox shows the program at its real path.
   launcher_arguments.push_back(isolation.sandbox ? real_path(path) : path);
   if (argument) launcher_arguments.push_back(argument);
@@ -104,7 +111,7 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
 
 // Pipes, then the launcher with its five descriptors, or the program with
 // its three; errno on failure, and whether posix_spawn gave it.
-int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed) {
+int start(Run& run, const std::vector<std::string>& command, int copy_fd, bool& spawn_failed) {
   spawn_failed = false;
   int pipes[5][2];
   int made = 0;
@@ -129,7 +136,8 @@ int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed)
                                                {out[1], 1},
                                                {diagnostics[1], 2},
                                                {err[1], launch_program_stderr_fd},
-                                               {status[1], launch_status_fd}},
+                                               {status[1], launch_status_fd},
+                                               {copy_fd, sandbox_copy_fd}},
                                               run.processes.started);
   for (int* child_end : {&in[0], &out[1], &err[1], &diagnostics[1], &status[1]}) close(*child_end);
   run.in = in[1];
@@ -291,6 +299,8 @@ int next_timeout(const Clock& clock, bool ended, double time) {
   int timeout = -1;
   if (ended)
     timeout = milliseconds_until(clock.drain_until, time);
+  else if (clock.kill_at > 0 && time >= clock.kill_at)
+    timeout = kill_again_milliseconds;  // killed, and not gone yet
   else if (clock.kill_at > 0)
     timeout = milliseconds_until(clock.kill_at, time);
   else if (clock.deadline > 0)
@@ -303,11 +313,17 @@ int next_timeout(const Clock& clock, bool ended, double time) {
 }
 
 // SIGTERM to the program's process group, through the launcher if any.
+// Where /proc cannot show the launcher in the sandbox, to every process of
+// the run's uid, or else to bwrap, whose end ends the sandbox.
 void terminate(const Run& run) {
   if (run.direct)
     kill(-run.processes.started, SIGTERM);
   else if (pid_t launcher = launcher_of(run))
     kill(launcher, SIGTERM);
+  else if (run.processes.uid != 0)
+    signal_uid(run.processes.uid, SIGTERM);
+  else
+    kill(run.processes.started, SIGTERM);
 }
 
 void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_view input) {
@@ -334,7 +350,12 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
       terminate(run);
       clock.kill_at = time + grace_seconds;
     }
-    if (!ended && clock.kill_at > 0 && time >= clock.kill_at) kill_descendants(run.processes);
+    if (!ended && clock.kill_at > 0 && time >= clock.kill_at) {
+      // A run whose processes cannot be found (or are stuck in the kernel)
+      // is given up on, with whatever it left.
+      if (time >= clock.kill_at + give_up_seconds) break;
+      kill_descendants(run.processes);
+    }
     poll_once(run, result, limits, input, written, next_timeout(clock, ended, time));
   }
   if (result.wall_seconds == 0) result.wall_seconds = now() - clock.start;
@@ -438,12 +459,16 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
   run.direct = limits.isolation.trusted;
   run.sandboxed = limits.isolation.sandbox != nullptr;
   run.memory.limit_kib = limits.memory_kib;
+  run.processes.sandboxed = run.sandboxed;
+  run.processes.uid = run.direct ? 0 : limits.isolation.uid;
   std::vector<std::string> command = launch_command(path, argument, limits.isolation);
   bool spawn_failed = false;
+  int copy_fd = run.sandboxed ? open_program_copy(*limits.isolation.sandbox) : -1;
   // In a cgroup of its own where one is delegated: the run is born there.
   bool in_cgroup = !run.direct && enter_run_cgroup(run.memory);
-  int failure = start(run, command, spawn_failed);
+  int failure = start(run, command, copy_fd, spawn_failed);
   if (in_cgroup) leave_run_cgroup();
+  if (copy_fd >= 0) close(copy_fd);
   if (failure) {
     finish_memory_watch(run.memory, 0);
     // posix_spawn reports exec's error: the program's when it is started

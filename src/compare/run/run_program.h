@@ -4,6 +4,8 @@
 // it starts ends with its run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,12 +14,11 @@
 
 // How a program is started. primesplit, trusted, starts directly; a
 // student's program through the launcher, whose report gives the program's
-// own figures, in the sandbox when there is one, else as nobody when this
-// tool runs as root.
+// own figures, in the sandbox when there is one; run by root, as uid.
 struct Isolation {
   bool trusted = true;
   const Sandbox* sandbox = nullptr;
-  bool as_nobody = false;
+  uid_t uid = 0;  // 0: as this tool's own user
 };
 
 struct RunLimits {

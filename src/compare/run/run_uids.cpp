@@ -1,0 +1,174 @@
+#include "run/run_uids.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+constexpr unsigned long long highest_uid = 4294967294ULL;  // (uid_t)-1 means "no change"
+
+bool parse_uid(const std::string& text, uid_t& uid) {
+  if (text.empty() || text.size() > 10) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (value < 1 || value > highest_uid) return false;
+  uid = static_cast<uid_t>(value);
+  return true;
+}
+
+// Held open until this process ends: the lock is the claim.
+std::vector<int> held_locks;
+
+// Root's own directory for the locks, made if need be.
+bool lock_directory(std::string& dir, std::string& error) {
+  for (const char* run : {"/run", "/var/run"}) {
+    struct stat info {};
+    if (stat(run, &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    dir = std::string(run) + "/primesplit-compare";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) break;
+    if (lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0 &&
+        (info.st_mode & 077) == 0)
+      return true;
+    error = "cannot claim uids to run programs as: " + dir + " is not root's alone";
+    return false;
+  }
+  error = "cannot claim uids to run programs as: no /run or /var/run to keep the locks in";
+  return false;
+}
+
+// Locks uid for this tool; false when another instance holds it.
+bool lock_uid(const std::string& dir, uid_t uid, std::string& error) {
+  std::string path = dir + "/uid-" + std::to_string(uid);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot claim uid " + std::to_string(uid) + ": " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  held_locks.push_back(fd);
+  return true;
+}
+
+void release_last_lock() {
+  close(held_locks.back());
+  held_locks.pop_back();
+}
+
+bool in_range(const UidRange& range, unsigned long long id) {
+  return id >= range.first && id <= range.last;
+}
+
+// What each uid of range owns, one thing said for each: processes first.
+std::map<uid_t, std::string> owners(const UidRange& range) {
+  std::map<uid_t, std::string> owned;
+#ifdef __linux__
+  if (DIR* proc = opendir("/proc")) {
+    while (const dirent* entry = readdir(proc)) {
+      if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+      std::string dir = std::string("/proc/") + entry->d_name;
+      FILE* status = std::fopen((dir + "/status").c_str(), "r");
+      if (!status) continue;
+      char line[256], name[64] = "";
+      while (std::fgets(line, sizeof line, status)) {
+        unsigned long long ids[4];
+        std::sscanf(line, "Name: %63s", name);
+        if (std::sscanf(line, "Uid: %llu %llu %llu %llu", &ids[0], &ids[1], &ids[2], &ids[3]) != 4)
+          continue;
+        for (unsigned long long id : ids)
+          if (in_range(range, id))
+            owned.emplace(static_cast<uid_t>(id),
+                          "it owns process " + std::string(entry->d_name) + " (" + name + ")");
+      }
+      std::fclose(status);
+    }
+    closedir(proc);
+  }
+#endif
+  std::vector<std::string> shared = {"/tmp", "/var/tmp", "/dev/shm"};
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) shared.push_back(tmpdir);
+  for (const std::string& dir : shared) {
+    DIR* handle = opendir(dir.c_str());
+    if (!handle) continue;
+    while (const dirent* entry = readdir(handle)) {
+      struct stat info {};
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
+          fstatat(dirfd(handle), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        continue;
+      std::string path = dir + (dir.back() == '/' ? "" : "/") + entry->d_name;
+      for (unsigned long long id : {info.st_uid, info.st_gid})
+        if (in_range(range, id)) owned.emplace(static_cast<uid_t>(id), "it owns " + path);
+    }
+    closedir(handle);
+  }
+  return owned;
+}
+
+std::string account_of(uid_t uid) {
+  if (const passwd* user = getpwuid(uid)) return std::string("it is the user ") + user->pw_name;
+  if (const group* named = getgrgid(static_cast<gid_t>(uid)))
+    return std::string("it is the number of the group ") + named->gr_name;
+  return "";
+}
+
+std::string range_text(const UidRange& range) {
+  return std::to_string(range.first) + "-" + std::to_string(range.last);
+}
+
+}  // namespace
+
+bool parse_uid_range(const std::string& text, UidRange& range) {
+  std::size_t dash = text.find('-');
+  if (dash == std::string::npos) return false;
+  UidRange read;
+  if (!parse_uid(text.substr(0, dash), read.first) ||
+      !parse_uid(text.substr(dash + 1), read.last) || read.first > read.last)
+    return false;
+  range = read;
+  return true;
+}
+
+bool claim_run_uids(const UidRange& range, std::size_t count, std::vector<uid_t>& uids,
+                    std::vector<std::string>& notes, std::string& error) {
+  uids.clear();
+  std::string dir;
+  if (!lock_directory(dir, error)) return false;
+  std::map<uid_t, std::string> owned = owners(range);
+  for (unsigned long long id = range.first; id <= range.last && uids.size() < count; ++id) {
+    uid_t uid = static_cast<uid_t>(id);
+    error.clear();
+    if (!lock_uid(dir, uid, error)) {
+      if (!error.empty()) return false;
+      continue;  // another instance of this tool runs programs as it
+    }
+    std::string use = account_of(uid);
+    if (auto found = owned.find(uid); use.empty() && found != owned.end()) use = found->second;
+    if (use.empty()) {
+      uids.push_back(uid);
+      continue;
+    }
+    release_last_lock();
+    notes.push_back("uid " + std::to_string(uid) + " of --uid-range is not used: " + use);
+  }
+  if (uids.size() == count) return true;
+  std::string needed = count == 1 ? "one is needed" : std::to_string(count) + " are needed";
+  error = (uids.empty() ? "no uid of --uid-range " + range_text(range) + " is free (" + needed
+                        : "only " + std::to_string(uids.size()) + " uids of --uid-range " +
+                              range_text(range) + " are free (" + needed) +
+          "): give another range, or a smaller -j";
+  return false;
+}
