@@ -34,6 +34,37 @@ void add(std::vector<std::string>& args, std::initializer_list<std::string> more
   args.insert(args.end(), more);
 }
 
+bool is_inside(const std::string& path, const std::string& dir) {
+  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         path[dir.size()] == '/';
+}
+
+// Whether dir is there before the binds: /tmp, or in what the system's
+// directories, /proc and /dev show.
+bool in_layout(const std::string& dir) {
+  std::vector<std::string> places = {"/proc", "/dev"};
+  places.insert(places.end(), std::begin(system_paths), std::end(system_paths));
+  for (const std::string& place : places)
+    if (dir == place || is_inside(dir, place)) return true;
+  return dir == "/tmp";
+}
+
+// bwrap makes the directories on the way to what it binds mode 700, which
+// closes them to the program's uid when bwrap runs as root: they are made
+// first, mode 755.
+void add_open_parents(std::vector<std::string>& args, const std::string& path,
+                      std::vector<std::string>& made) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string dir = path.substr(0, slash);
+    bool known = in_layout(dir);
+    for (const std::string& done : made) known = known || done == dir;
+    if (known) continue;
+    add(args, {"--perms", "0755", "--dir", dir});
+    made.push_back(dir);
+  }
+}
+
 void add_system_paths(std::vector<std::string>& args) {
   for (const char* path : system_paths) {
     struct stat info {};
@@ -48,6 +79,11 @@ void add_system_paths(std::vector<std::string>& args) {
     }
   }
   for (const char* path : etc_paths) add(args, {"--ro-bind-try", path, path});
+}
+
+void add_system_paths_for(std::vector<std::string>& args, uid_t uid) {
+  if (uid != 0) add(args, {"--perms", "0755", "--dir", "/etc"});
+  add_system_paths(args);
 }
 
 // A probe that takes longer than this has hung: it is killed.
@@ -152,17 +188,23 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   else
     add(args, {"--unshare-all", "--unshare-user", "--disable-userns", "--cap-drop", "ALL"});
   add(args, {"--die-with-parent", "--new-session", "--as-pid-1"});
-  add_system_paths(args);
+  add_system_paths_for(args, sandbox.uid);
   add(args, {"--proc", "/proc", "--dev", "/dev"});
   // Root's directories would be closed to the program's uid.
   std::initializer_list<std::string> writable = {"--perms", "1777"};
   if (sandbox.uid != 0) add(args, writable);
   if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
   add(args, {"--tmpfs", "/tmp"});
-  for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
-  if (!sandbox.program_copy.empty())
+  std::vector<std::string> made;
+  for (const std::string& bind : sandbox.binds) {
+    if (sandbox.uid != 0) add_open_parents(args, bind, made);
+    add(args, {"--ro-bind", bind, bind});
+  }
+  if (!sandbox.program_copy.empty()) {
+    if (sandbox.uid != 0) add_open_parents(args, sandbox.program_copy, made);
     add(args, {"--perms", "0555", "--ro-bind-data", std::to_string(sandbox_copy_fd),
                sandbox.program_copy});
+  }
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
   // A fresh, empty working directory, gone with the sandbox.
   if (sandbox.uid != 0) add(args, writable);
@@ -207,15 +249,6 @@ bool shows(const std::string& dir, const std::string& path) {
   if (outer == "/") return true;
   return inner == outer || inner.rfind(outer + "/", 0) == 0;
 }
-
-namespace {
-
-bool is_inside(const std::string& path, const std::string& dir) {
-  return path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-         path[dir.size()] == '/';
-}
-
-}  // namespace
 
 bool collides_with_layout(const std::string& dir) {
   if (dir == "/" || is_inside(dir, "/proc") || is_inside(dir, "/dev")) return true;
