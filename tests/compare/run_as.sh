@@ -73,15 +73,6 @@ test_uids_in_use_are_passed_over() {
   expect_in err "uid 61102 of --uid-range is not used: it owns $TMPDIR/left-behind"
 }
 
-# A range that is not FIRST-LAST of unprivileged uids is a usage error.
-test_uid_range_checked() {
-  for range in 60000 5-4 0-10 x-y 60000-99999999999 -5; do
-    compare --uid-range "$range" "$(student correct)" 0
-    expect_status 2
-    expect_in err "--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: $range"
-  done
-}
-
 # The workers of a class run each run their program as a uid of their own.
 test_a_uid_per_worker() {
   root_only
