@@ -95,7 +95,7 @@ sys.exit(suite.tag != "testsuite" or suite.get("failures") != "0" or len(suite) 
 }
 
 # Only the three pipes reach the program, not what the tool inherited; run
-# as root without a sandbox, the program is nobody.
+# as root without a sandbox, the program is an unprivileged uid.
 test_what_the_program_inherits() {
   printf '1\n0\n' >"$scratch/input"
   make_probe no-inherited-descriptor '[ ! -e /dev/fd/9 ] && [ -e /dev/fd/2 ]'

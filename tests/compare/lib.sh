@@ -51,6 +51,7 @@ work_where_programs_reach() {
   chmod 755 "$base"
   WORK_DIR=$base/work
   # One copy for each build of the fixtures, made whole before it is used.
+  # shellcheck disable=SC2012 # the listing only tells one build from another.
   copy=$base/students.$(ls -l --full-time "$STUDENTS" | cksum | cut -d ' ' -f 1)
   if [ ! -d "$copy" ]; then
     cp -R "$STUDENTS" "$copy.$$"

@@ -1,5 +1,6 @@
 #!/bin/sh
 # shellcheck disable=SC2016 # the probes' conditions are the probes' own shell.
+# shellcheck disable=SC2015 # "A && B || fail" fails when either check does.
 # Who a program runs as and from where: run by root, as a real unprivileged
 # uid from --uid-range, never as root; from a directory that uid cannot
 # enter; in the sandbox wherever it lies.
