@@ -118,6 +118,16 @@ test_from_a_private_directory() {
       done
     done
   done
+  # A script whose interpreter its uid cannot reach: said, not a bare error.
+  [ "$(id -u)" -eq 0 ] || return 0
+  cp "$(command -v sh)" "$scratch/private/sh"
+  programs_dir
+  printf '#!%s\nexit 0\n' "$scratch/private/sh" >"$scratch/programs/private-interpreter"
+  chmod 755 "$scratch/programs/private-interpreter"
+  compare --no-sandbox -i "$scratch/input" "$scratch/programs/private-interpreter"
+  expect_status 2
+  grep -Eq "^primesplit-compare: cannot run $scratch/programs/private-interpreter as uid [0-9]+: Permission denied \(that uid may not run it, or its interpreter\); run this as an ordinary user$" \
+    "$scratch/err" || fail "not said why: $(cat "$scratch/err")"
 }
 
 # A program directly in /tmp, /dev/shm or /, or in a directory at one of

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace {
 
 // How often the parent looks at stop_signal() when no worker speaks.
 constexpr int poll_milliseconds = 200;
+// A stopped worker ends its run and exits well within this.
+constexpr double stop_seconds = 5;
 
 struct Worker {
   std::size_t index = 0;
@@ -103,9 +106,35 @@ WorkerResult reap(Worker& worker) {
   return result;
 }
 
+// Whether the worker has ended, after waiting for it until deadline
+// (CLOCK_MONOTONIC seconds) at most.
+bool ended_by(const Worker& worker, double deadline) {
+  while (true) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(worker.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == worker.pid)
+      return true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 >= deadline)
+      return false;
+    timespec pause{0, 10000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// SIGTERM, which a worker takes as a stop at its next run; SIGKILL to one
+// that has not ended within stop_seconds.
 void stop_all(std::vector<Worker>& active) {
   for (const Worker& worker : active) kill(worker.pid, SIGTERM);
-  for (Worker& worker : active) reap(worker);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  double deadline =
+      static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 + stop_seconds;
+  for (Worker& worker : active) {
+    if (!ended_by(worker, deadline)) kill(worker.pid, SIGKILL);
+    reap(worker);
+  }
   active.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "grade/grade_program.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "grade/explain.h"
@@ -106,6 +107,18 @@ bool cannot_run(const std::string& program, const std::string& reason, Reporter&
   return false;
 }
 
+// Run by root as another uid, a refusal is that uid's, which the user
+// could not tell from the words alone.
+std::string as_uid(const std::string& program, const Isolation& isolation) {
+  return isolation.uid == 0 ? program : program + " as uid " + std::to_string(isolation.uid);
+}
+
+std::string exec_failure(const Isolation& isolation, int exec_errno) {
+  std::string words = error_text(exec_errno);
+  if (isolation.uid == 0 || (exec_errno != EACCES && exec_errno != EPERM)) return words;
+  return words + " (that uid may not run it, or its interpreter); run this as an ordinary user";
+}
+
 }  // namespace
 
 bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
@@ -138,7 +151,8 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
       return false;
     }
     if (yours.ending == Ending::exec_failed)
-      return cannot_run(program, error_text(yours.exec_errno), reporter, error);
+      return cannot_run(as_uid(program, options.isolation),
+                        exec_failure(options.isolation, yours.exec_errno), reporter, error);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
       return cannot_run(program, "the sandbox " + yours.sandbox_error, reporter, error);
     record.verdict = explain(answered.named, expected, yours, limits);

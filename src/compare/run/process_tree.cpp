@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <string>
 #ifdef __linux__
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 
 namespace {
@@ -103,18 +105,23 @@ std::vector<pid_t> descendants() {
 
 void signal_uid(uid_t uid, int signal_number) {
   if (uid == 0) return;
-  pid_t pid = fork();
-  if (pid == 0) {
-    // Another uid's process could trace a dumpable one and read this
-    // tool's memory; kill(-1) spares the caller itself.
-    if (setgid(static_cast<gid_t>(uid)) == 0 && setuid(uid) == 0) {
 #ifdef __linux__
-      prctl(PR_SET_DUMPABLE, 0);
-#endif
-      kill(-1, signal_number);
-    }
+  // A vfork child borrows this process's memory until it ends: no copy of
+  // it for another uid to read, and no cost of one. Only system calls,
+  // which change the child's credentials alone; kill(-1) spares the caller.
+  pid_t pid = vfork();
+  if (pid == 0) {
+    if (syscall(SYS_setgid, static_cast<gid_t>(uid)) == 0 && syscall(SYS_setuid, uid) == 0)
+      syscall(SYS_kill, -1, signal_number);
     _exit(0);
   }
+#else
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(static_cast<gid_t>(uid)) == 0 && setuid(uid) == 0) kill(-1, signal_number);
+    _exit(0);
+  }
+#endif
   if (pid > 0)
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -140,7 +147,23 @@ void kill_descendants(const RunProcesses& run) {
   signal_uid(run.uid, SIGKILL);
 }
 
-void kill_and_reap_all(const RunProcesses& run, int& started_status, bool& reaped) {
+// Until a child may have ended (wake_fd readable), for a few milliseconds
+// at most.
+void wait_a_little(int wake_fd) {
+  if (wake_fd < 0) {
+    timespec pause{0, 200000};
+    nanosleep(&pause, nullptr);
+    return;
+  }
+  pollfd wake{wake_fd, POLLIN, 0};
+  if (poll(&wake, 1, 10) > 0) {
+    char drain[64];
+    while (read(wake_fd, drain, sizeof drain) > 0) {
+    }
+  }
+}
+
+void kill_and_reap_all(const RunProcesses& run, int& started_status, bool& reaped, int wake_fd) {
   // What the walk of /proc misses (started by a thread of the program).
   signal_uid(run.uid, SIGKILL);
   double give_up = now() + reap_seconds;
@@ -152,8 +175,7 @@ void kill_and_reap_all(const RunProcesses& run, int& started_status, bool& reape
     if (done < 0) return;  // no child left
     if (done == 0) {
       if (now() >= give_up) return;
-      timespec pause{0, 200000};
-      nanosleep(&pause, nullptr);
+      wait_a_little(wake_fd);
       continue;
     }
     if (done == run.started) {

@@ -48,5 +48,7 @@ void kill_descendants(const RunProcesses& run);
 
 // Kills and reaps every descendant until none is left, or for a few
 // seconds at most; the raw wait status of run.started, when it was reaped
-// here, goes to started_status.
-void kill_and_reap_all(const RunProcesses& run, int& started_status, bool& reaped);
+// here, goes to started_status. Between tries it waits on wake_fd, which a
+// SIGCHLD handler writes to, if it is not -1.
+void kill_and_reap_all(const RunProcesses& run, int& started_status, bool& reaped,
+                       int wake_fd = -1);

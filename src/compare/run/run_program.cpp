@@ -27,6 +27,8 @@ constexpr double drain_seconds = 0.2;
 // given up on after this long.
 constexpr int kill_again_milliseconds = 20;
 constexpr double give_up_seconds = 2;
+// The launcher's last records after the run, whose every process is killed.
+constexpr double rest_seconds = 2;
 // bwrap's complaints are short; more is not kept.
 constexpr std::size_t diagnostics_cap = 65536;
 
@@ -361,12 +363,21 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
   if (result.wall_seconds == 0) result.wall_seconds = now() - clock.start;
 }
 
-// The rest of the records and of bwrap's words, once every writer is gone.
+// The rest of the records and of bwrap's words, once every writer is gone,
+// or what came within rest_seconds from one that never goes.
 void read_rest(Run& run) {
-  for (int fd : {run.status, run.diagnostics})
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  while (run.status >= 0) read_records(run);
-  while (run.diagnostics >= 0) read_diagnostics(run);
+  double until = now() + rest_seconds;
+  while (run.status >= 0 || run.diagnostics >= 0) {
+    int timeout = milliseconds_until(until, now());
+    pollfd fds[2] = {{run.status, POLLIN, 0}, {run.diagnostics, POLLIN, 0}};
+    int ready = poll(fds, 2, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (run.status >= 0 && fds[0].revents) read_records(run);
+    if (run.diagnostics >= 0 && fds[1].revents) read_diagnostics(run);
+  }
+  close_fd(run.status);
+  close_fd(run.diagnostics);
 }
 
 void take_status(int status, RunResult& result) {
@@ -486,7 +497,7 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
   run_loop(run, result, limits, input);
   int started_status = 0;
   bool started_reaped = false;
-  kill_and_reap_all(run.processes, started_status, started_reaped);
+  kill_and_reap_all(run.processes, started_status, started_reaped, wake_pipe[0]);
   finish_memory_watch(run.memory, run.ended ? static_cast<long>(run.end.peak_kib) : 0);
   running_launcher = 0;
   close_fd(run.in);
