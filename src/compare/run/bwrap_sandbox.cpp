@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "run/launcher_protocol.h"
+#include "run/process_tree.h"
 #include "run/spawn.h"
 
 namespace {
@@ -221,6 +222,13 @@ int open_program_copy(const Sandbox& sandbox) {
 bool probe_sandbox(Sandbox& sandbox, std::string& error, std::string& words) {
   if (sandbox.bwrap.empty()) {
     error = "bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)";
+    return false;
+  }
+  if (!proc_is_own()) {
+    // bwrap reads its child's /proc entries by pid: another process's here.
+    words = "/proc is another PID namespace's";
+    error =
+        "no sandbox where " + words + " (give it a /proc of its own, as unshare --mount-proc does)";
     return false;
   }
   std::string diagnostics;

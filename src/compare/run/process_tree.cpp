@@ -14,6 +14,8 @@
 #include <ctime>
 #include <string>
 #ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #endif
@@ -40,6 +42,20 @@ double now() {
 // What is left of a run after SIGKILL ends within this (a process stuck in
 // the kernel may not); the tool then goes on without it.
 constexpr double reap_seconds = 2;
+
+bool check_proc_is_own();
+
+// Root in a PID namespace whose /proc is another's mounts one of its own,
+// in a mount namespace of its own (nothing of it reaches the system's):
+// bwrap reads its child's entries there, and so does the walk of a run's
+// processes. Elsewhere runs are contained without /proc.
+void mount_own_proc() {
+#ifdef __linux__
+  if (geteuid() != 0 || check_proc_is_own() || unshare(CLONE_NEWNS) != 0) return;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+  mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+#endif
+}
 
 bool check_proc_is_own() {
 #ifdef __linux__
@@ -87,6 +103,7 @@ void become_subreaper() {
 }
 
 void contain_this_process() {
+  mount_own_proc();
   become_subreaper();
 #ifdef __linux__
   prctl(PR_SET_DUMPABLE, 0);

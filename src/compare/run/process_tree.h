@@ -15,7 +15,8 @@ void become_subreaper();
 
 // Once at start: subreaper and not dumpable (no program of another user
 // can open this process's /proc entries or trace it; Linux), no core
-// files, and every inherited descriptor above 2 closed at exec.
+// files, and every inherited descriptor above 2 closed at exec; run by
+// root where /proc is another PID namespace's, a /proc of its own.
 void contain_this_process();
 
 // Whether /proc shows this process's own PID namespace (Linux): inside
