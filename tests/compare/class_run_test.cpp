@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 

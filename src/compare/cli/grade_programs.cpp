@@ -31,12 +31,12 @@ IsolationRequest isolation_request(const Options& options) {
 
 // One program in its sandbox (or contained without one), in the process
 // that grades it.
-bool grade_isolated(const Options& options, const std::string& program,
+bool grade_isolated(const Options& options, const SandboxProbe& probe, const std::string& program,
                     const std::string& reference, AnsweredCases& cases, Reporter& reporter,
                     ProgramResult& result, Error& error) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  return isolate(isolation_request(options), program, sandbox, grading.isolation, error) &&
+  return isolate(isolation_request(options), probe, program, sandbox, grading.isolation, error) &&
          grade(program, cases, grading, reporter, result, error);
 }
 
@@ -63,13 +63,14 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
-std::string grade_in_worker(const Options& options, const std::string& program,
-                            const std::string& reference, AnsweredCases& cases) {
+std::string grade_in_worker(const Options& options, const SandboxProbe& probe,
+                            const std::string& program, const std::string& reference,
+                            AnsweredCases& cases) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
   Error error;
-  if (grade_isolated(options, program, reference, cases, silent, result, error))
+  if (grade_isolated(options, probe, program, reference, cases, silent, result, error))
     return encode_result(result);
   if (error.kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), error.message));
@@ -94,17 +95,21 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     unrunnable[i] = why.message;
     programs[i] = options.programs[i];  // named as given, not as last looked for in PATH
   }
-  // A sandbox that cannot be made here is the class's set-up error, said once.
+  // The sandbox probed once, here, for every worker; one that cannot be
+  // made here is the class's set-up error, said once.
+  SandboxProbe probe;
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!unrunnable[i].empty()) continue;
     Sandbox sandbox;
     Isolation isolation;
-    if (!isolate(isolation_request(options), programs[i], sandbox, isolation, error)) return false;
+    if (!probe_isolation(isolation_request(options), programs[i], probe, error) ||
+        !isolate(isolation_request(options), probe, programs[i], sandbox, isolation, error))
+      return false;
     break;
   }
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, programs[i], reference, cases);
+    return grade_in_worker(options, probe, programs[i], reference, cases);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -137,8 +142,10 @@ bool grade_one(const Options& options, const std::string& reference, AnsweredCas
                Reporter& reporter, Reporter& entries, GradingOutcome& outcome, Error& error) {
   std::string program;
   ProgramResult result;
+  SandboxProbe probe;
   bool runnable = runnable_program(options.programs[0], reference, program, error);
-  if (runnable && grade_isolated(options, program, reference, cases, reporter, result, error)) {
+  if (runnable && probe_isolation(isolation_request(options), program, probe, error) &&
+      grade_isolated(options, probe, program, reference, cases, reporter, result, error)) {
     outcome.any_failed = tally(result).failed > 0;
     return true;
   }

@@ -24,6 +24,7 @@
 #include "run/memory_limit.h"
 #include "run/process_tree.h"
 #include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 

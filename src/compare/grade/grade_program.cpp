@@ -8,6 +8,7 @@
 #include "grade/shrink.h"
 #include "run/files.h"
 #include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 

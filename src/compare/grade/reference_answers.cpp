@@ -2,6 +2,7 @@
 
 #include "run/files.h"
 #include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 

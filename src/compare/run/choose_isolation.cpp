@@ -56,33 +56,46 @@ bool plan_binds(const IsolationRequest& request, const std::string& program, San
 
 }  // namespace
 
-bool isolate(const IsolationRequest& request, const std::string& program, Sandbox& sandbox,
-             Isolation& isolation, Error& error) {
+bool probe_isolation(const IsolationRequest& request, const std::string& program,
+                     SandboxProbe& probe, Error& error) {
+  probe = SandboxProbe{};
+  if (!find_launcher(probe.launcher, error)) return false;
+  if (request.no_sandbox) return true;
+  Sandbox sandbox;
+  sandbox.bwrap = probe.bwrap = find_in_path("bwrap");
+  sandbox.launcher = probe.launcher;
+  sandbox.as_nobody = geteuid() == 0;
+  sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
+  if (!plan_binds(request, real_path(program), sandbox, error)) return false;
+  probe.works = probe_sandbox(sandbox, probe.why_not);
+  probe.tmp_bytes = sandbox.tmp_bytes;
+  return true;
+}
+
+bool isolate(const IsolationRequest& request, const SandboxProbe& probe, const std::string& program,
+             Sandbox& sandbox, Isolation& isolation, Error& error) {
   isolation = Isolation{};
   isolation.trusted = false;
   // Root can read a non-dumpable process's /proc entries: without a
   // sandbox the program is nobody.
   isolation.as_nobody = geteuid() == 0;
-  std::string launcher;
-  if (!find_launcher(launcher, error)) return false;
-  set_launcher(launcher);
+  isolation.launcher = probe.launcher;
   if (request.no_sandbox) return true;
-  sandbox.bwrap = find_in_path("bwrap");
-  sandbox.launcher = launcher;
+  sandbox.bwrap = probe.bwrap;
+  sandbox.launcher = probe.launcher;
   sandbox.as_nobody = isolation.as_nobody;
-  sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
+  sandbox.tmp_bytes = probe.tmp_bytes;
   if (!plan_binds(request, real_path(program), sandbox, error)) return false;
-  std::string why;
-  if (probe_sandbox(sandbox, why)) {
+  if (probe.works) {
     isolation.sandbox = &sandbox;
     return true;
   }
   if (!request.tests_dir.empty()) {
-    error = setup_error("no sandbox for the graded program: " + why +
+    error = setup_error("no sandbox for the graded program: " + probe.why_not +
                         "; --no-sandbox grades without one, for trusted programs only");
     return false;
   }
   std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n", program.c_str(),
-               why.c_str());
+               probe.why_not.c_str());
   return true;
 }

@@ -15,6 +15,7 @@
 #include "run/memory_limit.h"
 #include "run/process_tree.h"
 #include "run/spawn.h"
+#include "run/stop_signal.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ constexpr double drain_seconds = 0.2;
 // bwrap's complaints are short; more is not kept.
 constexpr std::size_t diagnostics_cap = 65536;
 
-std::string launcher_path;
 volatile sig_atomic_t running_launcher = 0;
-volatile sig_atomic_t caught_stop = 0;
 int wake_pipe[2] = {-1, -1};
 
 void wake() {
@@ -44,7 +43,7 @@ void on_child(int) { wake(); }
 
 // Only what is safe in a handler: the run loop kills the rest.
 void on_stop(int signal_number) {
-  caught_stop = signal_number;
+  note_stop(signal_number);
   pid_t started = running_launcher;
   if (started > 0) kill(started, SIGKILL);
   wake();
@@ -98,7 +97,7 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
   launcher_arguments.push_back(isolation.sandbox ? real_path(path) : path);
   if (argument) launcher_arguments.push_back(argument);
   if (isolation.sandbox) return sandbox_command(*isolation.sandbox, launcher_arguments);
-  launcher_arguments.insert(launcher_arguments.begin(), launcher_path);
+  launcher_arguments.insert(launcher_arguments.begin(), isolation.launcher);
   return launcher_arguments;
 }
 
@@ -327,7 +326,7 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
     if (ended && run.out < 0 && run.err < 0) break;
     double time = now();
     if (ended && time >= clock.drain_until) break;
-    if (caught_stop) break;
+    if (stop_signal()) break;
     if (!ended) watch_memory(run, clock, time);
     if (!ended && clock.deadline > 0 && time >= clock.deadline && clock.kill_at == 0) {
       run.timed_out = true;
@@ -362,8 +361,8 @@ void take_figures(Run& run, RunResult& result) {
 // A sandbox that ended without the program's status, when nothing here
 // stopped it: bwrap failed, and its first line says why.
 bool sandbox_failed(const Run& run) {
-  bool stopped_here =
-      run.timed_out || run.too_much_stdout || run.too_much_stderr || run.memory.over || caught_stop;
+  bool stopped_here = run.timed_out || run.too_much_stdout || run.too_much_stderr ||
+                      run.memory.over || stop_signal();
   return run.sandboxed && !run.exec_errno && !stopped_here && !run.ended;
 }
 
@@ -406,8 +405,6 @@ void make_wake_pipe() {
 
 }  // namespace
 
-void set_launcher(const std::string& path) { launcher_path = path; }
-
 void become_worker() {
   // No child of the worker exists yet, so no wake-up can be lost here.
   close(wake_pipe[0]);
@@ -427,8 +424,6 @@ void install_signal_handlers() {
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
-
-int stop_signal() { return caught_stop; }
 
 bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
                  RunResult& result, std::string& error, const char* argument) {

@@ -18,6 +18,7 @@ struct Isolation {
   bool trusted = true;
   const Sandbox* sandbox = nullptr;
   bool as_nobody = false;
+  std::string launcher;  // primesplit-compare-launch, for a program not trusted
 };
 
 struct RunLimits {
@@ -57,9 +58,6 @@ struct RunResult {
   long peak_kib = 0;  // the measure of the memory limit (memory_limit.h)
 };
 
-// Set once at start: the path of primesplit-compare-launch.
-void set_launcher(const std::string& path);
-
 // Catches SIGINT, SIGTERM and SIGCHLD; ignores SIGPIPE. Call once.
 void install_signal_handlers();
 
@@ -67,9 +65,6 @@ void install_signal_handlers();
 // needs of its own. The wake-up pipe inherited is shared with the parent
 // and every other worker, any of which could take this one's wake-ups.
 void become_worker();
-
-// The signal (SIGINT or SIGTERM) that asked this process to stop, or 0.
-int stop_signal();
 
 // Runs path with one argument or none into result. Fails, with the system's
 // reason in error, only when this tool cannot set the run up (no pipe, no
