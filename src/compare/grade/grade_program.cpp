@@ -7,12 +7,12 @@
 #include "grade/reference_answers.h"
 #include "grade/shrink.h"
 #include "run/files.h"
+#include "run/memory_limit.h"
 #include "run/run_program.h"
 #include "run/stop_signal.h"
 
 namespace {
 
-constexpr std::size_t mebibyte = 1 << 20;
 // At most 200 tries or 30 s for shrinking the first failure.
 const ShrinkBudget shrink_budget{};
 

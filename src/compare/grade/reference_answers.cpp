@@ -1,12 +1,13 @@
 #include "grade/reference_answers.h"
 
+#include "../../status.h"
 #include "run/files.h"
+#include "run/memory_limit.h"
 #include "run/run_program.h"
 #include "run/stop_signal.h"
 
 namespace {
 
-constexpr std::size_t mebibyte = 1 << 20;
 // primesplit's output for any case is far below this; more is a failure.
 constexpr std::size_t reference_cap = 256 * mebibyte;
 
@@ -89,7 +90,8 @@ bool run_reference(const std::string& reference, const Case& named, Expected& ex
   if (!run_primesplit(reference, named.input, {0, reference_cap, reference_cap}, nullptr, what, run,
                       error))
     return false;
-  if (run.ending != Ending::exited || (run.status != 0 && run.status != 100)) {
+  if (run.ending != Ending::exited ||
+      (run.status != 0 && run.status != primesplit::status::invalid_input)) {
     error = setup_error(what + ": " + describe_failure(run));
     return false;
   }

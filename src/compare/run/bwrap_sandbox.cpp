@@ -73,8 +73,13 @@ bool run_probe(const Sandbox& sandbox, std::string& diagnostics) {
   }
   int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   pid_t pid = 0;
-  int error = spawn_in_own_group(
-      argv.data(), {{null, 0}, {null, 1}, {diag_pipe[1], 2}, {null, 3}, {status_pipe[1], 4}}, pid);
+  int error = spawn_in_own_group(argv.data(),
+                                 {{null, 0},
+                                  {null, 1},
+                                  {diag_pipe[1], 2},
+                                  {null, launch_program_stderr_fd},
+                                  {status_pipe[1], launch_status_fd}},
+                                 pid);
   close(null);
   close(status_pipe[1]);
   close(diag_pipe[1]);
@@ -108,7 +113,8 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   // the run ends with it. No network, no terminal, no new namespaces inside.
   add(args, {"--unshare-all", "--unshare-user", "--disable-userns", "--cap-drop", "ALL",
              "--die-with-parent", "--new-session", "--as-pid-1"});
-  if (sandbox.as_nobody) add(args, {"--uid", "65534", "--gid", "65534"});
+  if (sandbox.as_nobody)
+    add(args, {"--uid", std::to_string(nobody_id), "--gid", std::to_string(nobody_id)});
   add_system_paths(args);
   add(args, {"--proc", "/proc", "--dev", "/dev"});
   if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});

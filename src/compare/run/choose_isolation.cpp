@@ -8,10 +8,9 @@
 
 #include "run/files.h"
 #include "run/launcher_protocol.h"
+#include "run/memory_limit.h"
 
 namespace {
-
-constexpr std::size_t mebibyte = 1 << 20;
 
 // Beside this tool in a build tree, in libexec/primesplit when installed.
 bool find_launcher(std::string& launcher, Error& error) {
