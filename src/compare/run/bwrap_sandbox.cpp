@@ -64,29 +64,24 @@ bool run_probe(const Sandbox& sandbox, std::string& diagnostics) {
   std::vector<char*> argv;
   for (std::string& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  int status_pipe[2], diag_pipe[2];
-  if (!make_high_pipe(status_pipe)) return false;
-  if (!make_high_pipe(diag_pipe)) {
-    close(status_pipe[0]);
-    close(status_pipe[1]);
-    return false;
-  }
-  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  Pipe status_pipe, diag_pipe;
+  if (!make_high_pipe(status_pipe) || !make_high_pipe(diag_pipe)) return false;
+  Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
   pid_t pid = 0;
   int error = spawn_in_own_group(argv.data(),
-                                 {{null, 0},
-                                  {null, 1},
-                                  {diag_pipe[1], 2},
-                                  {null, launch_program_stderr_fd},
-                                  {status_pipe[1], launch_status_fd}},
+                                 {{null.get(), 0},
+                                  {null.get(), 1},
+                                  {diag_pipe.write.get(), 2},
+                                  {null.get(), launch_program_stderr_fd},
+                                  {status_pipe.write.get(), launch_status_fd}},
                                  pid);
-  close(null);
-  close(status_pipe[1]);
-  close(diag_pipe[1]);
-  bool ready = error == 0 && read_probe(status_pipe[0], diag_pipe[0], diagnostics);
+  null.reset();
+  status_pipe.write.reset();
+  diag_pipe.write.reset();
+  bool ready = error == 0 && read_probe(status_pipe.read.get(), diag_pipe.read.get(), diagnostics);
   if (error) diagnostics = std::strerror(error);
-  close(status_pipe[0]);
-  close(diag_pipe[0]);
+  status_pipe.read.reset();
+  diag_pipe.read.reset();
   int status = 0;
   if (error == 0)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

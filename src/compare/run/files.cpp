@@ -14,23 +14,25 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "run/fd.h"
+
 std::string error_text(int error_number) { return std::strerror(error_number); }
 
 bool write_new_file(const std::string& path, const std::string& data, std::string& error) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.is_open()) {
     error = "cannot create " + path + ": " + error_text(errno);
     return false;
   }
   std::size_t written = 0;
   while (written < data.size()) {
-    ssize_t put = write(fd, data.data() + written, data.size() - written);
+    ssize_t put = write(fd.get(), data.data() + written, data.size() - written);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) break;
     written += static_cast<std::size_t>(put);
   }
   int write_error = written < data.size() ? errno : 0;
-  if (close(fd) != 0 && write_error == 0) write_error = errno;
+  if (!fd.close() && write_error == 0) write_error = errno;
   if (write_error == 0) return true;
   error = "cannot write " + path + ": " + error_text(write_error);
   unlink(path.c_str());
@@ -57,24 +59,22 @@ bool replace_file(const std::string& path, const std::string& data, std::string&
 }
 
 bool read_whole_file(const std::string& path, std::string& data, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) {
     error = "cannot read " + path + ": " + error_text(errno);
     return false;
   }
   data.clear();
   char buffer[65536];
   ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+  while ((got = read(fd.get(), buffer, sizeof buffer)) != 0) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = "cannot read " + path + ": " + error_text(errno);
-      close(fd);
       return false;
     }
     data.append(buffer, static_cast<std::size_t>(got));
   }
-  close(fd);
   return true;
 }
 
