@@ -48,16 +48,16 @@ bool make_tests(const Options& options, Error& error) {
   if (!find_reference(reference, error)) return false;
   LiveCases cases(reference, unanswered(fixed_cases()), options.count);
   TestSetWriter set(options.make_dir);
-  std::string system_error;
-  if (!set.begin(system_error)) {
-    error = setup_error(system_error);
+  if (OrError<void> begun = set.begin(); !begun) {
+    error = begun.error();
     return false;
   }
   for (std::size_t i = 0; i < cases.size(); ++i) {
     Answered answered;
     if (!cases.answer(i, answered, error)) return false;
-    if (!set.add(i + 1, cases.size(), answered.named, answered.expected, system_error)) {
-      error = setup_error(system_error);
+    if (OrError<void> added = set.add(i + 1, cases.size(), answered.named, answered.expected);
+        !added) {
+      error = added.error();
       return false;
     }
   }
@@ -77,26 +77,25 @@ ReportSettings report_settings(Format format) {
 bool gather_cases(const Options& options, std::string& reference,
                   std::unique_ptr<AnsweredCases>& cases, Error& error) {
   if (!options.tests_dir.empty()) {
-    std::vector<Answered> frozen;
-    std::string system_error;
-    if (!read_test_set(options.tests_dir, frozen, system_error)) {
-      error = setup_error(system_error);
+    OrError<std::vector<Answered>> frozen = read_test_set(options.tests_dir);
+    if (!frozen) {
+      error = frozen.error();
       return false;
     }
     reference = reference_beside();
-    cases = std::make_unique<FrozenCases>(std::move(frozen));
+    cases = std::make_unique<FrozenCases>(std::move(*frozen));
     return true;
   }
   if (!find_reference(reference, error)) return false;
   std::vector<Answered> given;
   unsigned long rounds = options.count;
   if (!options.input_file.empty()) {
-    std::string instance, system_error;
-    if (!read_whole_file(options.input_file, instance, system_error)) {
-      error = usage_error(system_error);
+    OrError<std::string> instance = read_whole_file(options.input_file);
+    if (!instance) {
+      error = as_usage(instance.error());
       return false;
     }
-    given = unanswered(derived_cases("input", instance));
+    given = unanswered(derived_cases("input", *instance));
     given[0].input_path = options.input_file;  // graded again, not saved again
     rounds = 0;
   } else {
@@ -115,10 +114,11 @@ bool grade_programs(const Options& options, int& status, Error& error) {
   std::unique_ptr<AnsweredCases> cases;
   if (!gather_cases(options, reference, cases, error)) return false;
   set_up_memory_cgroup();  // the workers of a class run share it
-  std::string system_error;
-  if (!options.gradebook.empty() && !replace_file(options.gradebook, "", system_error, true)) {
-    error = setup_error("cannot write the gradebook: " + system_error);
-    return false;
+  if (!options.gradebook.empty()) {
+    if (OrError<void> writable = replace_file(options.gradebook, "", true); !writable) {
+      error = setup_error("cannot write the gradebook: " + writable.error().message);
+      return false;
+    }
   }
   ReportSettings settings = report_settings(options.format);
   settings.several = several;
@@ -140,10 +140,11 @@ bool grade_programs(const Options& options, int& status, Error& error) {
     return false;
   reporter->end();
   if (!written(error)) return false;
-  if (!options.gradebook.empty() &&
-      !replace_file(options.gradebook, gradebook_csv(rows), system_error)) {
-    error = setup_error("cannot write the gradebook: " + system_error);
-    return false;
+  if (!options.gradebook.empty()) {
+    if (OrError<void> replaced = replace_file(options.gradebook, gradebook_csv(rows)); !replaced) {
+      error = setup_error("cannot write the gradebook: " + replaced.error().message);
+      return false;
+    }
   }
   // One program that could not be graded is the error it was before; in a
   // class each is said and the others still count.
@@ -166,14 +167,15 @@ bool add_test(const Options& options, Error& error) {
         options.add_name);
     return false;
   }
-  Case named{options.add_name, ""};
-  std::string number, system_error;
-  if (!read_whole_file(options.add_input, named.input, system_error)) {
-    error = usage_error(system_error);
+  OrError<std::string> input = read_whole_file(options.add_input);
+  if (!input) {
+    error = as_usage(input.error());
     return false;
   }
-  if (!next_case_number(options.add_dir, options.add_name, number, system_error)) {
-    error = setup_error(system_error);
+  Case named{options.add_name, std::move(*input)};
+  OrError<std::string> number = next_case_number(options.add_dir, options.add_name);
+  if (!number) {
+    error = number.error();
     return false;
   }
   std::string reference;
@@ -181,12 +183,12 @@ bool add_test(const Options& options, Error& error) {
   if (!find_reference(reference, error) || !run_reference(reference, named, expected, error))
     return false;
   TestSetWriter set(options.add_dir);
-  if (!set.add_numbered(number, named, expected, system_error)) {
-    error = setup_error(system_error);
+  if (OrError<void> added = set.add_numbered(*number, named, expected); !added) {
+    error = added.error();
     return false;
   }
   std::printf("check %s added to %s as %s-%s\n", named.name.c_str(), options.add_dir.c_str(),
-              number.c_str(), named.name.c_str());
+              number->c_str(), named.name.c_str());
   if (!written(error)) return false;
   set.keep();
   return true;
@@ -195,17 +197,18 @@ bool add_test(const Options& options, Error& error) {
 // --merge-gradebooks: the rows of every IN in one gradebook OUT.
 bool merge_gradebook_files(const Options& options, Error& error) {
   std::vector<GradebookFile> inputs;
-  std::string merged, system_error;
   for (const std::string& path : options.gradebooks) {
-    inputs.push_back({path, ""});
-    if (!read_whole_file(path, inputs.back().text, system_error)) {
-      error = usage_error(system_error);
+    OrError<std::string> text = read_whole_file(path);
+    if (!text) {
+      error = as_usage(text.error());
       return false;
     }
+    inputs.push_back({path, std::move(*text)});
   }
-  if (!merge_gradebooks(inputs, merged, system_error) ||
-      !replace_file(options.merged_gradebook, merged, system_error)) {
-    error = setup_error(system_error);
+  OrError<std::string> merged = merge_gradebooks(inputs);
+  OrError<void> written = merged ? replace_file(options.merged_gradebook, *merged) : merged.error();
+  if (!written) {
+    error = written.error();
     return false;
   }
   return true;

@@ -19,11 +19,9 @@ const ShrinkBudget shrink_budget{};
 // Where the student finds a failing case's input.
 std::string input_note(const Answered& answered) {
   if (!answered.input_path.empty()) return "input: " + answered.input_path + " (no copy saved)";
-  SavedInput saved;
-  std::string error;
-  if (!save_input(answered.named.name, answered.named.input, saved, error))
-    return "the input could not be saved: " + error;
-  return "input saved to " + saved.path + (saved.by_earlier_run ? " (by an earlier run)" : "");
+  OrError<SavedInput> saved = save_input(answered.named.name, answered.named.input);
+  if (!saved) return "the input could not be saved: " + saved.error().message;
+  return "input saved to " + saved->path + (saved->by_earlier_run ? " (by an earlier run)" : "");
 }
 
 // What a program runs under on a case with this answer, the tries of the
@@ -66,13 +64,12 @@ std::vector<std::string> shrunk_notes(const Case& failing, const Shrunk& shrunk,
                                       const ShrinkBudget& budget) {
   std::vector<std::string> notes = shrink_notes(failing.input, shrunk, budget);
   if (shrunk.input == failing.input) return notes;
-  SavedInput saved;
-  std::string error;
-  if (!save_input(failing.name + "-shrunk", shrunk.input, saved, error))
-    notes.push_back("the shrunk input could not be saved: " + error);
+  OrError<SavedInput> saved = save_input(failing.name + "-shrunk", shrunk.input);
+  if (!saved)
+    notes.push_back("the shrunk input could not be saved: " + saved.error().message);
   else
-    notes.push_back("shrunk input saved to " + saved.path +
-                    (saved.by_earlier_run ? " (by an earlier run)" : ""));
+    notes.push_back("shrunk input saved to " + saved->path +
+                    (saved->by_earlier_run ? " (by an earlier run)" : ""));
   return notes;
 }
 
