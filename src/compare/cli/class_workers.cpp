@@ -46,12 +46,11 @@ struct Worker {
   _exit(0);
 }
 
-bool start_worker(std::size_t index, const std::function<std::string(std::size_t)>& work,
-                  std::vector<Worker>& active, std::string& error) {
+OrError<void> start_worker(std::size_t index, const std::function<std::string(std::size_t)>& work,
+                           std::vector<Worker>& active) {
   int fds[2];
   if (pipe(fds) != 0) {
-    error = std::string("cannot make a pipe for a worker: ") + std::strerror(errno);
-    return false;
+    return setup_error(std::string("cannot make a pipe for a worker: ") + std::strerror(errno));
   }
   Pipe result{Fd(fds[0]), Fd(fds[1])};
   fcntl(result.read.get(), F_SETFD, FD_CLOEXEC);
@@ -65,12 +64,11 @@ bool start_worker(std::size_t index, const std::function<std::string(std::size_t
   }
   result.write.reset();
   if (pid < 0) {
-    error = std::string("cannot start a worker process: ") + std::strerror(errno);
-    return false;
+    return setup_error(std::string("cannot start a worker process: ") + std::strerror(errno));
   }
   fcntl(result.read.get(), F_SETFL, fcntl(result.read.get(), F_GETFL) | O_NONBLOCK);
   active.push_back({index, pid, std::move(result.read), {}});
-  return true;
+  return {};
 }
 
 std::string how_it_ended(int status) {
@@ -115,10 +113,9 @@ bool read_some(Worker& worker) {
 
 }  // namespace
 
-ClassEnd run_workers(std::size_t count, unsigned jobs,
-                     const std::function<std::string(std::size_t)>& work,
-                     const std::function<void(std::size_t, WorkerResult)>& deliver,
-                     std::string& error) {
+OrError<ClassEnd> run_workers(std::size_t count, unsigned jobs,
+                              const std::function<std::string(std::size_t)>& work,
+                              const std::function<void(std::size_t, WorkerResult)>& deliver) {
   if (jobs == 0) jobs = 1;
   std::vector<Worker> active;
   std::vector<std::optional<WorkerResult>> results(count);
@@ -129,9 +126,9 @@ ClassEnd run_workers(std::size_t count, unsigned jobs,
       return ClassEnd::stopped;
     }
     while (active.size() < jobs && next < count) {
-      if (!start_worker(next, work, active, error)) {
+      if (OrError<void> started = start_worker(next, work, active); !started) {
         stop_all(active);
-        return ClassEnd::failed;
+        return started.error();
       }
       ++next;
     }
@@ -139,9 +136,10 @@ ClassEnd run_workers(std::size_t count, unsigned jobs,
     for (const Worker& worker : active) fds.push_back({worker.fd.get(), POLLIN, 0});
     if (poll(fds.data(), static_cast<nfds_t>(fds.size()), poll_milliseconds) < 0 &&
         errno != EINTR) {
-      error = std::string("cannot wait for the workers: ") + std::strerror(errno);
+      Error error =
+          setup_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
       stop_all(active);
-      return ClassEnd::failed;
+      return error;
     }
     for (std::size_t i = active.size(); i-- > 0;) {
       if (fds[i].revents == 0 || !read_some(active[i])) continue;

@@ -124,17 +124,9 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
   };
   unsigned jobs = options.jobs ? options.jobs : processor_count();
-  std::string system_error;
-  switch (run_workers(programs.size(), jobs, work, deliver, system_error)) {
-    case ClassEnd::done:
-      return true;
-    case ClassEnd::stopped:
-      error = {ErrorKind::stopped, ""};
-      return false;
-    case ClassEnd::failed:
-      break;
-  }
-  error = setup_error(system_error);
+  OrError<ClassEnd> end = run_workers(programs.size(), jobs, work, deliver);
+  if (end && *end == ClassEnd::done) return true;
+  error = end ? stopped_error() : end.error();
   return false;
 }
 

@@ -41,12 +41,12 @@ Trial try_candidate(const std::string& program, const GradeOptions& options, con
   if (!run_reference(options.reference, named, expected, error)) return Trial::stop;
   RunLimits limits = limits_for(options, expected);
   limits.seconds = std::min(limits.seconds, seconds_left);
-  RunResult yours;
-  std::string system_error;
-  if (!run_program(program, candidate, limits, yours, system_error)) {
-    error = setup_error("cannot run " + program + ": " + system_error);
+  OrError<RunResult> ran = run_program(program, candidate, limits);
+  if (!ran) {
+    error = setup_error("cannot run " + program + ": " + ran.error().message);
     return Trial::stop;
   }
+  const RunResult& yours = *ran;
   if (stop_signal()) {
     error = stopped_error();
     return Trial::stop;
@@ -127,10 +127,9 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     if (!cases.answer(i, answered, error)) return false;
     const Expected& expected = answered.expected;
     RunLimits limits = limits_for(options, expected);
-    RunResult yours;
-    std::string system_error;
-    if (!run_program(program, answered.named.input, limits, yours, system_error))
-      return cannot_run(program, system_error, reporter, error);
+    OrError<RunResult> ran = run_program(program, answered.named.input, limits);
+    if (!ran) return cannot_run(program, ran.error().message, reporter, error);
+    const RunResult& yours = *ran;
     if (stop_signal()) {
       error = stopped_error();
       return false;

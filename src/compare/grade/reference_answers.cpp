@@ -27,11 +27,12 @@ std::string describe_failure(const RunResult& run) {
 // Runs primesplit; fails when it cannot be run or a stop was asked for.
 bool run_primesplit(const std::string& reference, const std::string& input, const RunLimits& limits,
                     const char* argument, const std::string& what, RunResult& run, Error& error) {
-  std::string system_error;
-  if (!run_program(reference, input, limits, run, system_error, argument)) {
-    error = setup_error(what + ": it could not be started: " + system_error);
+  OrError<RunResult> ran = run_program(reference, input, limits, argument);
+  if (!ran) {
+    error = setup_error(what + ": it could not be started: " + ran.error().message);
     return false;
   }
+  run = std::move(*ran);
   if (stop_signal()) {
     error = stopped_error();
     return false;

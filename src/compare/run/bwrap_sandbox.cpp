@@ -122,13 +122,11 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   return args;
 }
 
-bool probe_sandbox(Sandbox& sandbox, std::string& error) {
-  if (sandbox.bwrap.empty()) {
-    error = "bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)";
-    return false;
-  }
+OrError<void> probe_sandbox(Sandbox& sandbox) {
+  if (sandbox.bwrap.empty())
+    return setup_error("bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)");
   std::string diagnostics;
-  if (run_probe(sandbox, diagnostics)) return true;
+  if (run_probe(sandbox, diagnostics)) return {};
   // bwrap before 0.10 has no --size: its /tmp is then as large as tmpfs allows.
   if (sandbox.tmp_bytes > 0) {
     Sandbox unsized = sandbox;
@@ -136,12 +134,12 @@ bool probe_sandbox(Sandbox& sandbox, std::string& error) {
     std::string ignored;
     if (run_probe(unsized, ignored)) {
       sandbox.tmp_bytes = 0;
-      return true;
+      return {};
     }
   }
-  error = sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
-          " (it needs user namespaces; a container's default seccomp profile blocks them)";
-  return false;
+  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
+                     " (it needs user namespaces; a container's default seccomp profile blocks "
+                     "them)");
 }
 
 bool shows(const std::string& dir, const std::string& path) {

@@ -66,7 +66,9 @@ bool probe_isolation(const IsolationRequest& request, const std::string& program
   sandbox.as_nobody = geteuid() == 0;
   sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
   if (!plan_binds(request, real_path(program), sandbox, error)) return false;
-  probe.works = probe_sandbox(sandbox, probe.why_not);
+  OrError<void> made = probe_sandbox(sandbox);
+  probe.works = static_cast<bool>(made);
+  if (!made) probe.why_not = made.error().message;
   probe.tmp_bytes = sandbox.tmp_bytes;
   return true;
 }

@@ -414,9 +414,9 @@ void install_signal_handlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
-                 RunResult& result, std::string& error, const char* argument) {
-  result = RunResult{};
+OrError<RunResult> run_program(const std::string& path, std::string_view input,
+                               const RunLimits& limits, const char* argument) {
+  RunResult result;
   become_subreaper();
   Run run;
   run.direct = limits.isolation.trusted;
@@ -435,11 +435,10 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
     if (spawn_failed && run.direct) {
       result.exec_errno = failure;
       result.ending = Ending::exec_failed;
-      return true;
+      return result;
     }
-    error = (spawn_failed ? "cannot start " + command[0] + ": " : std::string()) +
-            std::strerror(failure);
-    return false;
+    return setup_error((spawn_failed ? "cannot start " + command[0] + ": " : std::string()) +
+                       std::strerror(failure));
   }
   running_launcher = run.processes.started;
   run_loop(run, result, limits, input);
@@ -453,5 +452,5 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
   run.err.reset();
   read_rest(run);
   take_ending(run, result, started_status, started_reaped);
-  return true;
+  return result;
 }
