@@ -32,11 +32,10 @@ struct SandboxProbe {
 
 // Finds the launcher and makes the sandbox once around program's --probe.
 // Fails with a set-up error (no launcher, a wrong --ro-bind).
-bool probe_isolation(const IsolationRequest& request, const std::string& program,
-                     SandboxProbe& probe, Error& error);
+OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std::string& program);
 
-// Fills isolation for program from the probe, without probing again
-// (isolation may point into sandbox). Fails with a set-up error: a wrong
-// --ro-bind, or --tests where the sandbox cannot be made.
-bool isolate(const IsolationRequest& request, const SandboxProbe& probe, const std::string& program,
-             Sandbox& sandbox, Isolation& isolation, Error& error);
+// How program runs, from the probe, without probing again (the isolation
+// may point into sandbox). Fails with a set-up error: a wrong --ro-bind,
+// or --tests where the sandbox cannot be made.
+OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& probe,
+                           const std::string& program, Sandbox& sandbox);
