@@ -13,11 +13,13 @@
 
 namespace {
 
-// A program resolved and checked not to be the reference; its error when not.
-bool runnable_program(const std::string& given, const std::string& reference, std::string& program,
-                      Error& error) {
-  return resolve_program(given, program, error) &&
-         differs_from_reference(given, program, reference, error);
+// A program resolved and checked not to be the reference.
+OrError<std::string> runnable_program(const std::string& given, const std::string& reference) {
+  OrError<std::string> program = resolve_program(given);
+  if (!program) return program;
+  if (OrError<void> differs = differs_from_reference(given, *program, reference); !differs)
+    return differs.error();
+  return program;
 }
 
 GradeOptions grade_options(const Options& options, const std::string& reference) {
@@ -37,27 +39,26 @@ IsolationRequest isolation_request(const Options& options, uid_t uid) {
 // Run by root: a uid of --uid-range for each of count programs graded at
 // once, each uid in use said on the way. Otherwise each is 0: the tool's
 // own user.
-bool claim_uids(const Options& options, std::size_t count, std::vector<uid_t>& uids, Error& error) {
-  uids.assign(count, 0);
-  if (geteuid() != 0) return true;
+OrError<std::vector<uid_t>> claim_uids(const Options& options, std::size_t count) {
+  if (geteuid() != 0) return std::vector<uid_t>(count, 0);
   std::vector<std::string> notes;
-  std::string why;
-  bool claimed = claim_run_uids(options.uid_range, count, uids, notes, why);
+  OrError<std::vector<uid_t>> uids = claim_run_uids(options.uid_range, count, notes);
   for (const std::string& note : notes)
     std::fprintf(stderr, "primesplit-compare: %s\n", note.c_str());
-  if (!claimed) error = setup_error(why);
-  return claimed;
+  return uids;
 }
 
 // One program in its sandbox (or contained without one), in the process
 // that grades it, as uid when the tool is root.
-bool grade_isolated(const Options& options, const std::string& program,
-                    const std::string& reference, uid_t uid, AnsweredCases& cases,
-                    Reporter& reporter, ProgramResult& result, Error& error) {
+OrError<void> grade_isolated(const Options& options, const SandboxProbe& probe,
+                             const std::string& program, const std::string& reference, uid_t uid,
+                             AnsweredCases& cases, Reporter& reporter, ProgramResult& result) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  return isolate(isolation_request(options, uid), program, sandbox, grading.isolation, error) &&
-         grade(program, cases, grading, reporter, result, error);
+  OrError<Isolation> isolation = isolate(isolation_request(options, uid), probe, program, sandbox);
+  if (!isolation) return isolation.error();
+  grading.isolation = *isolation;
+  return grade(program, cases, grading, reporter, result);
 }
 
 // Nothing of a worker's grading is shown as it happens: the parent reports
@@ -83,16 +84,17 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
-std::string grade_in_worker(const Options& options, const std::string& program,
-                            const std::string& reference, uid_t uid, AnsweredCases& cases) {
+std::string grade_in_worker(const Options& options, const SandboxProbe& probe,
+                            const std::string& program, const std::string& reference, uid_t uid,
+                            AnsweredCases& cases) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
-  Error error;
-  if (grade_isolated(options, program, reference, uid, cases, silent, result, error))
-    return encode_result(result);
-  if (error.kind == ErrorKind::stopped) return "";
-  return encode_result(not_graded(cases, std::move(result), error.message));
+  OrError<void> graded =
+      grade_isolated(options, probe, program, reference, uid, cases, silent, result);
+  if (graded) return encode_result(result);
+  if (graded.error().kind == ErrorKind::stopped) return "";
+  return encode_result(not_graded(cases, std::move(result), graded.error().message));
 }
 
 // Hands a program's results to the reporter as grade would have.
@@ -105,32 +107,41 @@ void replay(Reporter& reporter, const ProgramRun& run, const ProgramResult& resu
 
 }  // namespace
 
-bool grade_class(const Options& options, const std::string& reference, AnsweredCases& cases,
-                 Reporter& reporter, GradingOutcome& outcome, Error& error) {
+OrError<void> grade_class(const Options& options, const std::string& reference,
+                          AnsweredCases& cases, Reporter& reporter, GradingOutcome& outcome) {
   std::vector<std::string> programs(options.programs.size()), unrunnable(programs.size());
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    Error why;
-    if (runnable_program(options.programs[i], reference, programs[i], why)) continue;
-    unrunnable[i] = why.message;
+    OrError<std::string> program = runnable_program(options.programs[i], reference);
+    if (program) {
+      programs[i] = std::move(*program);
+      continue;
+    }
+    unrunnable[i] = program.error().message;
     programs[i] = options.programs[i];  // named as given, not as last looked for in PATH
   }
   unsigned jobs = options.jobs ? options.jobs : processor_count();
   if (jobs > programs.size()) jobs = static_cast<unsigned>(programs.size());
-  std::vector<uid_t> uids;
-  if (!claim_uids(options, jobs, uids, error)) return false;
-  // A sandbox that cannot be made here is the class's set-up error, said
-  // once; without one there is nothing to find out.
-  for (std::size_t i = 0; i < programs.size() && !options.no_sandbox; ++i) {
+  OrError<std::vector<uid_t>> uids = claim_uids(options, jobs);
+  if (!uids) return uids.error();
+  // The sandbox probed once, here, for every worker; one that cannot be
+  // made here is the class's set-up error, said once. Without one, each
+  // program's own trouble is its own.
+  SandboxProbe probe;
+  for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!unrunnable[i].empty()) continue;
+    IsolationRequest request = isolation_request(options, (*uids)[0]);
+    OrError<SandboxProbe> probed = probe_isolation(request, programs[i]);
+    if (!probed) return probed.error();
+    probe = std::move(*probed);
     Sandbox sandbox;
-    Isolation isolation;
-    if (!isolate(isolation_request(options, uids[0]), programs[i], sandbox, isolation, error))
-      return false;
+    if (options.no_sandbox) break;
+    if (OrError<Isolation> first = isolate(request, probe, programs[i], sandbox); !first)
+      return first.error();
     break;
   }
   auto work = [&](std::size_t i, unsigned slot) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, programs[i], reference, uids[slot], cases);
+    return grade_in_worker(options, probe, programs[i], reference, (*uids)[slot], cases);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -144,37 +155,34 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
   };
-  std::string system_error;
-  switch (run_workers(programs.size(), jobs, work, deliver, system_error)) {
-    case ClassEnd::done:
-      return true;
-    case ClassEnd::stopped:
-      error = {ErrorKind::stopped, ""};
-      return false;
-    case ClassEnd::failed:
-      break;
-  }
-  error = setup_error(system_error);
-  return false;
+  OrError<ClassEnd> end = run_workers(programs.size(), jobs, work, deliver);
+  if (end && *end == ClassEnd::done) return {};
+  return end ? stopped_error() : end.error();
 }
 
-bool grade_one(const Options& options, const std::string& reference, AnsweredCases& cases,
-               Reporter& reporter, Reporter& entries, GradingOutcome& outcome, Error& error) {
-  std::string program;
+OrError<void> grade_one(const Options& options, const std::string& reference, AnsweredCases& cases,
+                        Reporter& reporter, Reporter& entries, GradingOutcome& outcome) {
+  OrError<std::string> program = runnable_program(options.programs[0], reference);
   ProgramResult result;
-  bool runnable = runnable_program(options.programs[0], reference, program, error);
-  std::vector<uid_t> uids;
-  if (runnable && !claim_uids(options, 1, uids, error)) return false;
-  if (runnable &&
-      grade_isolated(options, program, reference, uids[0], cases, reporter, result, error)) {
+  OrError<void> graded = [&]() -> OrError<void> {
+    if (!program) return program.error();
+    OrError<std::vector<uid_t>> uids = claim_uids(options, 1);
+    if (!uids) return uids.error();
+    OrError<SandboxProbe> probe = probe_isolation(isolation_request(options, (*uids)[0]), *program);
+    if (!probe) return probe.error();
+    return grade_isolated(options, *probe, *program, reference, (*uids)[0], cases, reporter,
+                          result);
+  }();
+  if (graded) {
     outcome.any_failed = tally(result).failed > 0;
-    return true;
+    return {};
   }
-  if (error.kind == ErrorKind::stopped || !options.grades_everything()) return false;
-  ProgramRun run{runnable ? program : options.programs[0], reference, cases.size(),
+  const Error& error = graded.error();
+  if (error.kind == ErrorKind::stopped || !options.grades_everything()) return error;
+  ProgramRun run{program ? *program : options.programs[0], reference, cases.size(),
                  options.seconds};
   outcome.not_graded.push_back(run.program + " not graded: " + error.message);
   outcome.first_error = error;
   replay(entries, run, not_graded(cases, std::move(result), error.message));
-  return true;
+  return {};
 }

@@ -128,32 +128,27 @@ bool run_probe(const Sandbox& sandbox, std::string& diagnostics) {
   std::vector<char*> argv;
   for (std::string& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  int status_pipe[2], diag_pipe[2];
-  if (!make_high_pipe(status_pipe)) return false;
-  if (!make_high_pipe(diag_pipe)) {
-    close(status_pipe[0]);
-    close(status_pipe[1]);
-    return false;
-  }
-  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-  int copy = open_program_copy(sandbox);
+  Pipe status_pipe, diag_pipe;
+  if (!make_high_pipe(status_pipe) || !make_high_pipe(diag_pipe)) return false;
+  Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+  Fd copy = open_program_copy(sandbox);
   pid_t pid = 0;
   int error = spawn_in_own_group(argv.data(),
-                                 {{null, 0},
-                                  {null, 1},
-                                  {diag_pipe[1], 2},
-                                  {null, 3},
-                                  {status_pipe[1], 4},
-                                  {copy, sandbox_copy_fd}},
+                                 {{null.get(), 0},
+                                  {null.get(), 1},
+                                  {diag_pipe.write.get(), 2},
+                                  {null.get(), launch_program_stderr_fd},
+                                  {status_pipe.write.get(), launch_status_fd},
+                                  {copy.get(), sandbox_copy_fd}},
                                  pid);
-  close(null);
-  if (copy >= 0) close(copy);
-  close(status_pipe[1]);
-  close(diag_pipe[1]);
-  bool ready = error == 0 && read_probe(status_pipe[0], diag_pipe[0], diagnostics);
+  null.reset();
+  copy.reset();
+  status_pipe.write.reset();
+  diag_pipe.write.reset();
+  bool ready = error == 0 && read_probe(status_pipe.read.get(), diag_pipe.read.get(), diagnostics);
   if (error) diagnostics = std::strerror(error);
-  close(status_pipe[0]);
-  close(diag_pipe[0]);
+  status_pipe.read.reset();
+  diag_pipe.read.reset();
   int status = 0;
   if (error == 0) {
     if (!ready) kill(-pid, SIGKILL);  // it may have hung
@@ -214,25 +209,22 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   return args;
 }
 
-int open_program_copy(const Sandbox& sandbox) {
-  if (sandbox.program_copy.empty()) return -1;
-  return open(sandbox.program_copy.c_str(), O_RDONLY | O_CLOEXEC);
+Fd open_program_copy(const Sandbox& sandbox) {
+  if (sandbox.program_copy.empty()) return Fd();
+  return Fd(open(sandbox.program_copy.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
-bool probe_sandbox(Sandbox& sandbox, std::string& error, std::string& words) {
-  if (sandbox.bwrap.empty()) {
-    error = "bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)";
-    return false;
-  }
+OrError<void> probe_sandbox(Sandbox& sandbox, std::string& words) {
+  if (sandbox.bwrap.empty())
+    return setup_error("bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)");
   if (!proc_is_own()) {
     // bwrap reads its child's /proc entries by pid: another process's here.
     words = "/proc is another PID namespace's";
-    error =
-        "no sandbox where " + words + " (give it a /proc of its own, as unshare --mount-proc does)";
-    return false;
+    return setup_error("no sandbox where " + words +
+                       " (give it a /proc of its own, as unshare --mount-proc does)");
   }
   std::string diagnostics;
-  if (run_probe(sandbox, diagnostics)) return true;
+  if (run_probe(sandbox, diagnostics)) return {};
   // bwrap before 0.10 has no --size: its /tmp is then as large as tmpfs allows.
   if (sandbox.tmp_bytes > 0) {
     Sandbox unsized = sandbox;
@@ -240,16 +232,16 @@ bool probe_sandbox(Sandbox& sandbox, std::string& error, std::string& words) {
     std::string ignored;
     if (run_probe(unsized, ignored)) {
       sandbox.tmp_bytes = 0;
-      return true;
+      return {};
     }
   }
   words = first_line(diagnostics);
-  error = sandbox.bwrap + " cannot make a sandbox here: " + words +
-          (sandbox.uid != 0
-               ? " (run by root it needs the right to make namespaces and mounts, which a "
-                 "container without CAP_SYS_ADMIN lacks)"
-               : " (it needs user namespaces; a container's default seccomp profile blocks them)");
-  return false;
+  return setup_error(
+      sandbox.bwrap + " cannot make a sandbox here: " + words +
+      (sandbox.uid != 0
+           ? " (run by root it needs the right to make namespaces and mounts, which a "
+             "container without CAP_SYS_ADMIN lacks)"
+           : " (it needs user namespaces; a container's default seccomp profile blocks them)"));
 }
 
 bool shows(const std::string& dir, const std::string& path) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "run/error.h"
+#include "run/fd.h"
+
 // The descriptor on which bwrap reads the program to show as a copy.
 constexpr int sandbox_copy_fd = 5;
 
@@ -37,13 +40,14 @@ std::string real_path(const std::string& path);
 std::vector<std::string> sandbox_command(const Sandbox& sandbox,
                                          const std::vector<std::string>& launcher_arguments);
 
-// The program opened for bwrap to copy (to go to sandbox_copy_fd), or -1
-// when it is not shown as a copy or cannot be opened.
-int open_program_copy(const Sandbox& sandbox);
+// The program opened for bwrap to copy (to go to sandbox_copy_fd); not
+// open when it is not shown as a copy or cannot be opened.
+Fd open_program_copy(const Sandbox& sandbox);
 
-// Makes the sandbox once around the launcher's --probe. On failure says
-// why in error and what would fix it, bwrap's own first line in words.
-bool probe_sandbox(Sandbox& sandbox, std::string& error, std::string& words);
+// Makes the sandbox once around the launcher's --probe. On failure the
+// error says why (with bwrap's own words, also in words) and what would
+// fix it.
+OrError<void> probe_sandbox(Sandbox& sandbox, std::string& words);
 
 // Whether a directory bound into the sandbox would show what lies at path
 // (the frozen set): path is dir or inside it, both resolved.

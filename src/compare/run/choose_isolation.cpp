@@ -5,24 +5,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "run/files.h"
 #include "run/launcher_protocol.h"
+#include "run/memory_limit.h"
 
 namespace {
 
-constexpr std::size_t mebibyte = 1 << 20;
-
 // Beside this tool in a build tree, in libexec/primesplit when installed.
-bool find_launcher(std::string& launcher, Error& error) {
+OrError<std::string> find_launcher() {
   std::string dir = own_directory();
   for (const char* place : {"/", "/../libexec/primesplit/"}) {
-    launcher = dir + place + launcher_name;
-    if (!dir.empty() && access(launcher.c_str(), X_OK) == 0) return true;
+    std::string launcher = dir + place + launcher_name;
+    if (!dir.empty() && access(launcher.c_str(), X_OK) == 0) return launcher;
   }
-  error = setup_error(std::string("cannot find ") + launcher_name + " beside this program or in " +
-                      dir + "/../libexec/primesplit");
-  return false;
+  return setup_error(std::string("cannot find ") + launcher_name + " beside this program or in " +
+                     dir + "/../libexec/primesplit");
 }
 
 std::string directory_of(const std::string& path) {
@@ -79,13 +78,12 @@ std::string blocked_for(uid_t uid, const std::string& program) {
   return program + " is mode " + mode_text(info) + "; let others run it (chmod o+rx)";
 }
 
-bool runnable_without_sandbox(const std::string& program, uid_t uid, Error& error) {
-  if (uid == 0) return true;
+OrError<void> runnable_without_sandbox(const std::string& program, uid_t uid) {
+  if (uid == 0) return {};
   std::string blocked = blocked_for(uid, program);
-  if (blocked.empty()) return true;
-  error = setup_error("cannot run " + program + " as uid " + std::to_string(uid) + ": " + blocked +
-                      " or run this as an ordinary user");
-  return false;
+  if (blocked.empty()) return {};
+  return setup_error("cannot run " + program + " as uid " + std::to_string(uid) + ": " + blocked +
+                     " or run this as an ordinary user");
 }
 
 // A live run shows the program's whole directory (an interpreter's script
@@ -94,8 +92,8 @@ bool runnable_without_sandbox(const std::string& program, uid_t uid, Error& erro
 // break the sandbox's layout (/, /tmp) or that the program's uid cannot
 // enter (a bound directory keeps its mode). A program that its uid may not
 // run is shown as a copy that it may.
-bool plan_binds(const IsolationRequest& request, const std::string& program, Sandbox& sandbox,
-                Error& error) {
+OrError<void> plan_binds(const IsolationRequest& request, const std::string& program,
+                         Sandbox& sandbox) {
   bool frozen = !request.tests_dir.empty();
   std::string dir = directory_of(program);
   struct stat info {};
@@ -109,21 +107,17 @@ bool plan_binds(const IsolationRequest& request, const std::string& program, San
     sandbox.binds.push_back(program);
   for (const std::string& bound : request.ro_binds) {
     // Checked here: bwrap's complaint would read as a system without a sandbox.
-    if (stat(bound.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      error = setup_error("--ro-bind " + bound + ": not a directory");
-      return false;
-    }
-    if (frozen && shows(bound, request.tests_dir)) {
-      error = setup_error("--ro-bind " + bound + " would show the program the test set " +
-                          request.tests_dir);
-      return false;
-    }
+    if (stat(bound.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      return setup_error("--ro-bind " + bound + ": not a directory");
+    if (frozen && shows(bound, request.tests_dir))
+      return setup_error("--ro-bind " + bound + " would show the program the test set " +
+                         request.tests_dir);
     sandbox.binds.push_back(real_path(bound));
   }
   std::vector<std::string> shown = sandbox.binds;
   if (!sandbox.program_copy.empty()) shown.push_back(sandbox.program_copy);
   sandbox.work_dir = free_work_dir(shown);
-  return true;
+  return {};
 }
 
 // Whether this system can make a sandbox at all, without what this program
@@ -133,45 +127,65 @@ bool bare_sandbox_works(const Sandbox& sandbox) {
   bare.bwrap = sandbox.bwrap;
   bare.launcher = sandbox.launcher;
   bare.uid = sandbox.uid;
-  std::string error, words;
-  return probe_sandbox(bare, error, words);
+  std::string words;
+  return static_cast<bool>(probe_sandbox(bare, words));
 }
 
 }  // namespace
 
-bool isolate(const IsolationRequest& request, const std::string& program, Sandbox& sandbox,
-             Isolation& isolation, Error& error) {
-  isolation = Isolation{};
+OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std::string& program) {
+  SandboxProbe probe;
+  OrError<std::string> launcher = find_launcher();
+  if (!launcher) return launcher.error();
+  probe.launcher = std::move(*launcher);
+  if (request.no_sandbox) return probe;
+  Sandbox sandbox;
+  sandbox.bwrap = probe.bwrap = find_in_path("bwrap");
+  sandbox.launcher = probe.launcher;
+  sandbox.uid = request.uid;
+  sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
+  if (OrError<void> planned = plan_binds(request, real_path(program), sandbox); !planned)
+    return planned.error();
+  std::string words;
+  OrError<void> made = probe_sandbox(sandbox, words);
+  // Never a run without a sandbox where one can be made.
+  if (!made && !sandbox.bwrap.empty() && bare_sandbox_works(sandbox))
+    return setup_error("the sandbox around " + program + " could not be made: " + words);
+  probe.works = static_cast<bool>(made);
+  if (!made) probe.why_not = made.error().message;
+  probe.tmp_bytes = sandbox.tmp_bytes;
+  return probe;
+}
+
+OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& probe,
+                           const std::string& program, Sandbox& sandbox) {
+  Isolation isolation;
   isolation.trusted = false;
   // Root can read a non-dumpable process's /proc entries, and much else:
   // the program runs as an unprivileged uid.
   isolation.uid = request.uid;
-  std::string launcher;
-  if (!find_launcher(launcher, error)) return false;
-  set_launcher(launcher);
-  if (request.no_sandbox) return runnable_without_sandbox(program, request.uid, error);
-  sandbox.bwrap = find_in_path("bwrap");
-  sandbox.launcher = launcher;
+  isolation.launcher = probe.launcher;
+  if (request.no_sandbox) {
+    if (OrError<void> runnable = runnable_without_sandbox(program, request.uid); !runnable)
+      return runnable.error();
+    return isolation;
+  }
+  sandbox.bwrap = probe.bwrap;
+  sandbox.launcher = probe.launcher;
   sandbox.uid = request.uid;
-  sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
-  if (!plan_binds(request, real_path(program), sandbox, error)) return false;
-  std::string why, words;
-  if (probe_sandbox(sandbox, why, words)) {
+  sandbox.tmp_bytes = probe.tmp_bytes;
+  if (OrError<void> planned = plan_binds(request, real_path(program), sandbox); !planned)
+    return planned.error();
+  if (probe.works) {
     isolation.sandbox = &sandbox;
-    return true;
+    return isolation;
   }
-  // Never a run without a sandbox where one can be made.
-  if (!sandbox.bwrap.empty() && bare_sandbox_works(sandbox)) {
-    error = setup_error("the sandbox around " + program + " could not be made: " + words);
-    return false;
-  }
-  if (!request.tests_dir.empty()) {
-    error = setup_error("no sandbox for the graded program: " + why +
-                        "; --no-sandbox grades without one, for trusted programs only");
-    return false;
-  }
-  if (!runnable_without_sandbox(program, request.uid, error)) return false;
+  if (!request.tests_dir.empty())
+    return setup_error("no sandbox for the graded program: " + probe.why_not +
+                       "; --no-sandbox grades without one, for trusted programs only");
+  if (OrError<void> runnable = runnable_without_sandbox(program, request.uid); !runnable)
+    return runnable.error();
   std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n", program.c_str(),
-               why.c_str());
-  return true;
+               probe.why_not.c_str());
+  return isolation;
 }

@@ -32,30 +32,30 @@ bool parse_uid(const std::string& text, uid_t& uid) {
 std::vector<int> held_locks;
 
 // Root's own directory for the locks, made if need be.
-bool lock_directory(std::string& dir, std::string& error) {
+OrError<std::string> lock_directory() {
   for (const char* run : {"/run", "/var/run"}) {
     struct stat info {};
     if (stat(run, &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-    dir = std::string(run) + "/primesplit-compare";
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) break;
+    std::string dir = std::string(run) + "/primesplit-compare";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+      return setup_error("cannot claim uids to run programs as: " + dir + ": " +
+                         std::strerror(errno));
     if (lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0 &&
         (info.st_mode & 077) == 0)
-      return true;
-    error = "cannot claim uids to run programs as: " + dir + " is not root's alone";
-    return false;
+      return dir;
+    return setup_error("cannot claim uids to run programs as: " + dir + " is not root's alone");
   }
-  error = "cannot claim uids to run programs as: no /run or /var/run to keep the locks in";
-  return false;
+  return setup_error(
+      "cannot claim uids to run programs as: no /run or /var/run to keep the locks in");
 }
 
-// Locks uid for this tool; false when another instance holds it.
-bool lock_uid(const std::string& dir, uid_t uid, std::string& error) {
+// Locks uid for this tool: false when another instance holds it.
+OrError<bool> lock_uid(const std::string& dir, uid_t uid) {
   std::string path = dir + "/uid-" + std::to_string(uid);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot claim uid " + std::to_string(uid) + ": " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0)
+    return setup_error("cannot claim uid " + std::to_string(uid) + ": " + path + ": " +
+                       std::strerror(errno));
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
     return false;
@@ -142,19 +142,17 @@ bool parse_uid_range(const std::string& text, UidRange& range) {
   return true;
 }
 
-bool claim_run_uids(const UidRange& range, std::size_t count, std::vector<uid_t>& uids,
-                    std::vector<std::string>& notes, std::string& error) {
-  uids.clear();
-  std::string dir;
-  if (!lock_directory(dir, error)) return false;
+OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t count,
+                                           std::vector<std::string>& notes) {
+  std::vector<uid_t> uids;
+  OrError<std::string> dir = lock_directory();
+  if (!dir) return dir.error();
   std::map<uid_t, std::string> owned = owners(range);
   for (unsigned long long id = range.first; id <= range.last && uids.size() < count; ++id) {
     uid_t uid = static_cast<uid_t>(id);
-    error.clear();
-    if (!lock_uid(dir, uid, error)) {
-      if (!error.empty()) return false;
-      continue;  // another instance of this tool runs programs as it
-    }
+    OrError<bool> locked = lock_uid(*dir, uid);
+    if (!locked) return locked.error();
+    if (!*locked) continue;  // another instance of this tool runs programs as it
     std::string use = account_of(uid);
     if (auto found = owned.find(uid); use.empty() && found != owned.end()) use = found->second;
     if (use.empty()) {
@@ -164,11 +162,11 @@ bool claim_run_uids(const UidRange& range, std::size_t count, std::vector<uid_t>
     release_last_lock();
     notes.push_back("uid " + std::to_string(uid) + " of --uid-range is not used: " + use);
   }
-  if (uids.size() == count) return true;
+  if (uids.size() == count) return uids;
   std::string needed = count == 1 ? "one is needed" : std::to_string(count) + " are needed";
-  error = (uids.empty() ? "no uid of --uid-range " + range_text(range) + " is free (" + needed
-                        : "only " + std::to_string(uids.size()) + " uids of --uid-range " +
-                              range_text(range) + " are free (" + needed) +
-          "): give another range, or a smaller -j";
-  return false;
+  return setup_error((uids.empty()
+                          ? "no uid of --uid-range " + range_text(range) + " is free (" + needed
+                          : "only " + std::to_string(uids.size()) + " uids of --uid-range " +
+                                range_text(range) + " are free (" + needed) +
+                     "): give another range, or a smaller -j");
 }

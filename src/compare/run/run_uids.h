@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "run/error.h"
+
 // --uid-range FIRST-LAST.
 struct UidRange {
   uid_t first = 60000;
@@ -22,7 +24,7 @@ bool parse_uid_range(const std::string& text, UidRange& range);
 // it forks, until it ends: each locked against other instances of this
 // tool, and owning no process, no file in the shared temporary directories
 // (/tmp, /var/tmp, /dev/shm, TMPDIR) and no account. A uid found in use is
-// passed over with a line in notes that says what it owns. Fails, saying
-// why in error, when fewer than count are free.
-bool claim_run_uids(const UidRange& range, std::size_t count, std::vector<uid_t>& uids,
-                    std::vector<std::string>& notes, std::string& error);
+// passed over with a line in notes that says what it owns. Fails with a
+// set-up error when fewer than count are free.
+OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t count,
+                                           std::vector<std::string>& notes);
