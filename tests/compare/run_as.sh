@@ -98,7 +98,8 @@ test_a_uid_per_worker() {
 test_from_a_private_directory() {
   printf '1\n0\n' >"$scratch/input"
   mkdir -m 700 "$scratch/private"
-  cp "$STUDENTS/student_plain" "$scratch/private/solution"
+  # A copy of primesplit: it passes, fast, and needs nothing beside it.
+  cp "$PRIMESPLIT" "$scratch/private/solution"
   for file_mode in 755 700; do
     chmod "$file_mode" "$scratch/private/solution"
     for mode in $(modes); do
@@ -146,7 +147,7 @@ test_sandboxed_anywhere() {
   for place in $places; do
     program=${place%/}/$name
     printf '#!/bin/sh\n[ ! -e "%s" ] || exit 3\nexec "%s"\n' "$scratch/secret" \
-      "$STUDENTS/student_plain" >"$program"
+      "$STUDENTS/primesplit" >"$program"
     chmod 755 "$program"
     compare --ro-bind "$STUDENTS" -i "$scratch/input" "$program"
     expect_status 0
