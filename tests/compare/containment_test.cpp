@@ -42,7 +42,7 @@ std::string leaving_program(const std::string& pid_file) {
   install_signal_handlers();
   RunResult result;
   std::string error;
-  RunLimits limits{10, 1 << 20, 1 << 20, 0, {false, nullptr, false}};
+  RunLimits limits{10, 1 << 20, 1 << 20, 0, {false, nullptr, false, {}}};
   if (!run_program(program, "", limits, result, error) || result.ending != Ending::exited) _exit(2);
   FILE* file = std::fopen(pid_file.c_str(), "r");
   long left = 0;

@@ -76,6 +76,41 @@ TEST(Gradebook, OneRecordPerProgramWithFixedDecimals) {
   EXPECT_EQ(gradebook_csv({}), header);
 }
 
+// A spreadsheet reads a field that starts with one of these as a formula,
+// or drops its ': a text field gets one ' in front; numbers never do.
+TEST(Gradebook, NoTextFieldIsAFormula) {
+  for (std::string start : {"=", "+", "-", "@", "\t", "\r", "'"}) {
+    GradebookRow row{start + "x/a.out", 0, 1, 0, start + "check", start + "kind", 0.5, 1};
+    Records records;
+    std::string error;
+    ASSERT_TRUE(parse_csv(gradebook_csv({row}), records, error)) << error;
+    EXPECT_EQ(records.at(1), (std::vector<std::string>{
+                                 "'" + row.program, "0", "1", "0", "'" + row.first_failed_case,
+                                 "'" + row.first_failure_kind, "0.500", "1.0"}))
+        << testing::PrintToString(start);
+  }
+  for (const char* inert : {"x=1/a.out", " =x", "./a.out"})
+    EXPECT_EQ(gradebook_csv({{inert, 1, 0, 0, "", "", 0, 0}}),
+              header + csv_field(inert) + ",1,0,0,,,0.000,0.0\r\n");
+}
+
+// Merging takes exactly the one ' off again: it sorts and matches programs
+// by their names, and writes each row as the gradebook did.
+TEST(MergeGradebooks, TakesTheQuoteOffExactlyOnce) {
+  GradebookRow formula{"=a/a.out", 1, 0, 0, "", "", 0.1, 1};
+  GradebookRow quoted{"'b/a.out", 1, 0, 0, "", "", 0.1, 1};
+  GradebookRow bracket{"(c/a.out", 1, 0, 0, "", "", 0.1, 1};
+  std::string merged, error;
+  ASSERT_TRUE(
+      merge_gradebooks({{"one.csv", gradebook_csv({formula, bracket, quoted})}}, merged, error))
+      << error;
+  // By name '(' comes before '=', though "'=" comes before "(".
+  EXPECT_EQ(merged, gradebook_csv({quoted, bracket, formula}));
+  const std::string twice = gradebook_csv({formula});
+  EXPECT_FALSE(merge_gradebooks({{"one.csv", twice}, {"two.csv", twice}}, merged, error));
+  EXPECT_NE(error.find("the program =a/a.out is in both"), std::string::npos) << error;
+}
+
 GradebookFile shard(const std::string& name, const std::vector<GradebookRow>& rows) {
   return {name, gradebook_csv(rows)};
 }

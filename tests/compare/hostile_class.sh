@@ -193,13 +193,14 @@ test_names_cannot_forge_reports() {
   if grep -q '^bob:' "$scratch/out" "$scratch/err"; then fail "a forged line"; fi
   expect_in out 'x\x1b[2J\nbob: 6 passed, 0 failed\n/a.out: 0 passed'
   expect_in err 'x\x1b[2J\nbob: 6 passed, 0 failed\n/missing not graded'
-  for program in "'=1+1/a.out" "'@cmd/a.out" "''quoted/a.out"; do
-    grep -q "^$program," "$scratch/book.csv" || fail "the gradebook lacks the row of $program"
-  done
-  cp "$scratch/book.csv" "$scratch/again.csv"
   compare --merge-gradebooks "$scratch/merged.csv" "$scratch/book.csv"
   expect_status 0
-  cmp -s "$scratch/book.csv" "$scratch/merged.csv" || fail "merging changed the rows"
+  for book in book merged; do
+    for program in "'=1+1/a.out" "'@cmd/a.out" "''quoted/a.out"; do
+      grep -q "^$program," "$scratch/$book.csv" || fail "$book.csv lacks the row of $program"
+    done
+  done
+  cp "$scratch/book.csv" "$scratch/again.csv"
   compare --merge-gradebooks "$scratch/merged.csv" "$scratch/book.csv" "$scratch/again.csv"
   expect_status 2
   expect_in err "the program =1+1/a.out is in both"

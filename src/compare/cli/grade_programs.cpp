@@ -4,6 +4,8 @@
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
 #include "run/choose_isolation.h"
+#include "run/escaping.h"
+#include "run/reference_copies.h"
 #include "run/run_program.h"
 
 namespace {
@@ -25,18 +27,24 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
           options.tests_dir.empty()};
 }
 
-IsolationRequest isolation_request(const Options& options) {
-  return {options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib};
+// Searched for once, here, for every program's sandbox: the copies of
+// primesplit lie where they lie whatever the program.
+IsolationRequest isolation_request(const Options& options, const std::string& reference) {
+  IsolationRequest request{options.no_sandbox, options.tests_dir, options.ro_binds,
+                           options.memory_mib, options.env_names, {}};
+  if (!options.no_sandbox)
+    request.reference_copies = find_reference_copies(reference, options.ro_binds);
+  return request;
 }
 
 // One program in its sandbox (or contained without one), in the process
 // that grades it.
-bool grade_isolated(const Options& options, const std::string& program,
-                    const std::string& reference, AnsweredCases& cases, Reporter& reporter,
-                    ProgramResult& result, Error& error) {
+bool grade_isolated(const Options& options, const IsolationRequest& request,
+                    const std::string& program, const std::string& reference, AnsweredCases& cases,
+                    Reporter& reporter, ProgramResult& result, Error& error) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  return isolate(isolation_request(options), program, sandbox, grading.isolation, error) &&
+  return isolate(request, program, sandbox, grading.isolation, error) &&
          grade(program, cases, grading, reporter, result, error);
 }
 
@@ -63,13 +71,14 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
-std::string grade_in_worker(const Options& options, const std::string& program,
-                            const std::string& reference, AnsweredCases& cases) {
+std::string grade_in_worker(const Options& options, const IsolationRequest& request,
+                            const std::string& program, const std::string& reference,
+                            AnsweredCases& cases) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
   Error error;
-  if (grade_isolated(options, program, reference, cases, silent, result, error))
+  if (grade_isolated(options, request, program, reference, cases, silent, result, error))
     return encode_result(result);
   if (error.kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), error.message));
@@ -94,17 +103,18 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     unrunnable[i] = why.message;
     programs[i] = options.programs[i];  // named as given, not as last looked for in PATH
   }
+  IsolationRequest request = isolation_request(options, reference);
   // A sandbox that cannot be made here is the class's set-up error, said once.
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!unrunnable[i].empty()) continue;
     Sandbox sandbox;
     Isolation isolation;
-    if (!isolate(isolation_request(options), programs[i], sandbox, isolation, error)) return false;
+    if (!isolate(request, programs[i], sandbox, isolation, error)) return false;
     break;
   }
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, programs[i], reference, cases);
+    return grade_in_worker(options, request, programs[i], reference, cases);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -113,7 +123,7 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     else if (!decode_result(worker.bytes, result))
       result = not_graded(cases, {}, "the worker grading it sent results that cannot be read");
     if (!result.error.empty()) {
-      outcome.not_graded.push_back(programs[i] + " not graded: " + result.error);
+      outcome.not_graded.push_back(escaped(programs[i]) + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
@@ -138,14 +148,15 @@ bool grade_one(const Options& options, const std::string& reference, AnsweredCas
   std::string program;
   ProgramResult result;
   bool runnable = runnable_program(options.programs[0], reference, program, error);
-  if (runnable && grade_isolated(options, program, reference, cases, reporter, result, error)) {
+  if (runnable && grade_isolated(options, isolation_request(options, reference), program, reference,
+                                 cases, reporter, result, error)) {
     outcome.any_failed = tally(result).failed > 0;
     return true;
   }
   if (error.kind == ErrorKind::stopped || !options.grades_everything()) return false;
   ProgramRun run{runnable ? program : options.programs[0], reference, cases.size(),
                  options.seconds};
-  outcome.not_graded.push_back(run.program + " not graded: " + error.message);
+  outcome.not_graded.push_back(escaped(run.program) + " not graded: " + error.message);
   outcome.first_error = error;
   replay(entries, run, not_graded(cases, std::move(result), error.message));
   return true;

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
+#include "run/escaping.h"
 #include "run/files.h"
 #include "run/launcher_protocol.h"
+#include "run/program_environment.h"
 
 namespace {
 
@@ -44,7 +47,8 @@ bool plan_binds(const IsolationRequest& request, const std::string& program, San
       error = setup_error("--ro-bind " + dir + ": not a directory");
       return false;
     }
-    if (frozen && shows(dir, request.tests_dir)) {
+    // A bind inside the set shows a part of it.
+    if (frozen && (shows(dir, request.tests_dir) || shows(request.tests_dir, dir))) {
       error = setup_error("--ro-bind " + dir + " would show the program the test set " +
                           request.tests_dir);
       return false;
@@ -52,6 +56,20 @@ bool plan_binds(const IsolationRequest& request, const std::string& program, San
     sandbox.binds.push_back(real_path(dir));
   }
   return true;
+}
+
+// What a bind shows of primesplit or of the answers, shown empty; never
+// the program itself, which a student may have named primesplit.
+void plan_masks(const IsolationRequest& request, const std::string& program, Sandbox& sandbox) {
+  for (const std::string& copy : request.reference_copies)
+    if (copy != program && sandbox_shows(sandbox, copy)) sandbox.masked_files.push_back(copy);
+  if (!request.tests_dir.empty() && sandbox_shows(sandbox, request.tests_dir))
+    sandbox.masked_dirs.push_back(real_path(request.tests_dir));
+}
+
+std::string working_directory() {
+  char buffer[PATH_MAX + 1];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : "/";
 }
 
 }  // namespace
@@ -66,15 +84,19 @@ bool isolate(const IsolationRequest& request, const std::string& program, Sandbo
   std::string launcher;
   if (!find_launcher(launcher, error)) return false;
   set_launcher(launcher);
+  // Without the sandbox the program works in this tool's directory.
+  isolation.environment = program_environment(working_directory(), request.env_names);
   if (request.no_sandbox) return true;
   sandbox.bwrap = find_in_path("bwrap");
   sandbox.launcher = launcher;
   sandbox.as_nobody = isolation.as_nobody;
   sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
   if (!plan_binds(request, real_path(program), sandbox, error)) return false;
+  plan_masks(request, real_path(program), sandbox);
   std::string why;
   if (probe_sandbox(sandbox, why)) {
     isolation.sandbox = &sandbox;
+    isolation.environment = program_environment(sandbox_working_directory, request.env_names);
     return true;
   }
   if (!request.tests_dir.empty()) {
@@ -82,7 +104,7 @@ bool isolate(const IsolationRequest& request, const std::string& program, Sandbo
                         "; --no-sandbox grades without one, for trusted programs only");
     return false;
   }
-  std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n", program.c_str(),
-               why.c_str());
+  std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n",
+               escaped(program).c_str(), why.c_str());
   return true;
 }

@@ -104,7 +104,8 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
 
 // Pipes, then the launcher with its five descriptors, or the program with
 // its three; errno on failure, and whether posix_spawn gave it.
-int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed) {
+int start(Run& run, const std::vector<std::string>& command,
+          const std::vector<std::string>& environment, bool& spawn_failed) {
   spawn_failed = false;
   int pipes[5][2];
   int made = 0;
@@ -122,6 +123,10 @@ int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed)
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& variable : environment)
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
   int error = run.direct ? spawn_in_own_group(argv.data(), {{in[0], 0}, {out[1], 1}, {err[1], 2}},
                                               run.processes.started)
                          : spawn_in_own_group(argv.data(),
@@ -130,7 +135,7 @@ int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed)
                                                {diagnostics[1], 2},
                                                {err[1], launch_program_stderr_fd},
                                                {status[1], launch_status_fd}},
-                                              run.processes.started);
+                                              run.processes.started, envp.data());
   for (int* child_end : {&in[0], &out[1], &err[1], &diagnostics[1], &status[1]}) close(*child_end);
   run.in = in[1];
   run.out = out[0];
@@ -442,7 +447,7 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
   bool spawn_failed = false;
   // In a cgroup of its own where one is delegated: the run is born there.
   bool in_cgroup = !run.direct && enter_run_cgroup(run.memory);
-  int failure = start(run, command, spawn_failed);
+  int failure = start(run, command, limits.isolation.environment, spawn_failed);
   if (in_cgroup) leave_run_cgroup();
   if (failure) {
     finish_memory_watch(run.memory, 0);

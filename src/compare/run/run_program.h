@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/bwrap_sandbox.h"
 
@@ -18,6 +19,9 @@ struct Isolation {
   bool trusted = true;
   const Sandbox* sandbox = nullptr;
   bool as_nobody = false;
+  // "NAME=value" for the launcher and the program (program_environment.h);
+  // a trusted run keeps this tool's.
+  std::vector<std::string> environment;
 };
 
 struct RunLimits {
