@@ -53,8 +53,8 @@ test_no_reference_under_a_prefix() {
 # $scratch/usr-changes: what the test installs there is its own, and the
 # real /usr is never written. Skips, with the reason, where that cannot be.
 in_own_usr() {
-  if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null; then
-    echo "skipped: making a private /usr needs root and unshare (util-linux)"
+  if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+    echo "skipped: a private /usr needs root and a mount namespace (unshare -m, util-linux)"
     exit 77
   fi
   mkdir -p "$scratch/usr-changes/upper" "$scratch/usr-changes/work"
@@ -103,6 +103,11 @@ test_no_reference_installed() {
 # part is refused like one it would show whole.
 test_no_answers_in_sight() {
   needs_sandbox
+  "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
+  check=$(find "$scratch/set" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  compare --ro-bind "$check" --tests "$scratch/set" "$(student correct)"
+  expect_status 2
+  expect_in err "--ro-bind $check would show the program the test set"
   set=/usr/local/share/hw2b-tests
   in_own_usr "$COMPARE" --make-tests "$set" 0
   expect_status 0
@@ -111,11 +116,6 @@ test_no_answers_in_sight() {
   # The fixture finds the set there without a sandbox.
   in_own_usr "$COMPARE" --no-sandbox --tests "$set" "$(hostile looks_up_answers)"
   expect_status 0
-  "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
-  check=$(find "$scratch/set" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  compare --ro-bind "$check" --tests "$scratch/set" "$(student correct)"
-  expect_status 2
-  expect_in err "--ro-bind $check would show the program the test set"
 }
 
 # A copy of primesplit given as PROGRAM is refused as primesplit itself is.
@@ -176,7 +176,9 @@ mode_option() {
 # the gradebook: every report escapes the name, the gradebook quotes it
 # with one ', and merging gradebooks takes exactly that one off.
 test_names_cannot_forge_reports() {
+  # A set of one check: the names are the point, not the checks.
   make_set
+  find "$scratch/set" -mindepth 1 -maxdepth 1 -type d ! -name '001-*' -exec rm -r {} +
   forged=$(printf 'x\033[2J\nbob: 6 passed, 0 failed\n.')
   forged=${forged%.}
   for dir in "$forged" "=1+1" "@cmd" "'quoted"; do
