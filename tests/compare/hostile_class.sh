@@ -18,18 +18,24 @@ make_copy_probe() {
 }
 
 # primesplit under a prefix given to --ro-bind, the tool installed there
-# too: at the top, in bin/ (by name, a link, a hard link), and in a
+# too: at the top (an older build, by name), in bin/ (by name, a link, a
+# hard link, a link by another name to an older build elsewhere), and in a
 # directory of PATH under another name. The program that runs whatever it
-# finds named primesplit fails, live and with --tests, and nothing in those
-# places has primesplit's bytes.
+# finds named primesplit fails, live and with --tests, nothing in those
+# places has primesplit's bytes, and the link by another name runs nothing.
 test_no_reference_under_a_prefix() {
   needs_sandbox
   prefix=$scratch/prefix
-  mkdir -p "$prefix/bin" "$prefix/tools" "$prefix/opt"
+  mkdir -p "$prefix/bin" "$prefix/tools" "$prefix/opt" "$prefix/lib"
   cp "$PRIMESPLIT" "$prefix/bin/primesplit"
   ln -s primesplit "$prefix/bin/primesplit-generate"
   ln "$prefix/bin/primesplit" "$prefix/bin/hard-link"
-  cp "$PRIMESPLIT" "$prefix/primesplit-generate"
+  # Another build: other bytes, the same names.
+  for older in "$prefix/primesplit-generate" "$prefix/lib/primesplit"; do
+    cp "$PRIMESPLIT" "$older"
+    printf '\n' >>"$older"
+  done
+  ln -s ../lib/primesplit "$prefix/bin/factorize"
   cp "$PRIMESPLIT" "$prefix/tools/renamed"
   cp "$COMPARE" "$(dirname "$COMPARE")/primesplit-compare-launch" "$PRIMESPLIT" "$prefix/opt/"
   COMPARE=$prefix/opt/primesplit-compare
@@ -41,11 +47,14 @@ test_no_reference_under_a_prefix() {
   compare --ro-bind "$prefix" --tests "$scratch/set" "$(hostile runs_reference)"
   expect_status 1
   make_copy_probe "$prefix" "$prefix/bin" "$prefix/tools" "$prefix/opt"
-  compare --ro-bind "$prefix" -i "$scratch/input" "$scratch/programs/no-copy-in-sight"
-  expect_status 0
-  # The probe fails where a copy is in sight.
-  compare --no-sandbox -i "$scratch/input" "$scratch/programs/no-copy-in-sight"
-  expect_status 1
+  make_probe link-runs-nothing "! \"$prefix/bin/factorize\" -h 2>/dev/null"
+  for probe in no-copy-in-sight link-runs-nothing; do
+    compare --ro-bind "$prefix" -i "$scratch/input" "$scratch/programs/$probe"
+    expect_status 0
+    # The probe fails where a copy is in sight.
+    compare --no-sandbox -i "$scratch/input" "$scratch/programs/$probe"
+    expect_status 1
+  done
 }
 
 # Runs "$@" with its output in $scratch/out and $scratch/err, in a mount

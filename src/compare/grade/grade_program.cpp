@@ -6,6 +6,7 @@
 #include "grade/explain.h"
 #include "grade/reference_answers.h"
 #include "grade/shrink.h"
+#include "grade/wording.h"
 #include "run/files.h"
 #include "run/run_program.h"
 
@@ -45,7 +46,7 @@ Trial try_candidate(const std::string& program, const GradeOptions& options, con
   RunResult yours;
   std::string system_error;
   if (!run_program(program, candidate, limits, yours, system_error)) {
-    error = setup_error("cannot run " + program + ": " + system_error);
+    error = setup_error("cannot run " + escaped(program) + ": " + system_error);
     return Trial::stop;
   }
   if (stop_signal()) {
@@ -101,8 +102,8 @@ bool shrink_failure(const std::string& program, const GradeOptions& options,
 // The program cannot be started: no verdict, a set-up error.
 bool cannot_run(const std::string& program, const std::string& reason, Reporter& reporter,
                 Error& error) {
-  reporter.abort("cannot run " + program);
-  error = setup_error("cannot run " + program + ": " + reason);
+  reporter.abort("cannot run " + escaped(program));
+  error = setup_error("cannot run " + escaped(program) + ": " + reason);
   return false;
 }
 

@@ -61,10 +61,20 @@ struct Reference {
   std::string path;
 };
 
-bool is_copy(const std::string& name, const std::string& path, const struct stat& info,
-             const Reference& reference) {
+bool has_reference_name(const std::string& name) {
   for (const char* reference_name : reference_names)
     if (name == reference_name) return true;
+  return false;
+}
+
+// A link counts by its own name and by its target's.
+bool is_copy(const std::string& name, const std::string& path, bool link, const struct stat& info,
+             const Reference& reference) {
+  if (has_reference_name(name)) return true;
+  if (link) {
+    std::string target = real_path(path);
+    if (has_reference_name(target.substr(target.rfind('/') + 1))) return true;
+  }
   if (!reference.found) return false;
   if (info.st_dev == reference.info.st_dev && info.st_ino == reference.info.st_ino) return true;
   return info.st_size == reference.info.st_size && same_bytes(path, reference.path);
@@ -80,7 +90,8 @@ void add_copies_in(const std::string& dir, const Reference& reference,
     std::string path = dir == "/" ? "/" + name : dir + "/" + name;
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (is_copy(name, path, info, reference)) copies.push_back(real_path(path));
+    bool link = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+    if (is_copy(name, path, link, info, reference)) copies.push_back(real_path(path));
   }
   closedir(handle);
 }

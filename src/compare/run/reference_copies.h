@@ -9,8 +9,9 @@
 // The real paths of the copies in this tool's directory, in each directory
 // of PATH and of the program's PATH, in /usr/bin and /usr/local/bin, and at
 // the top and in bin/ of each of binds: a regular file (or a link to one)
-// named primesplit or primesplit-generate, or the same file as reference,
-// or one with its bytes. An empty reference is matched by name only.
+// named primesplit or primesplit-generate (or a link to one, by any name),
+// or the same file as reference, or one with its bytes. An empty reference
+// is matched by name only.
 std::vector<std::string> find_reference_copies(const std::string& reference,
                                                const std::vector<std::string>& binds);
 
