@@ -74,6 +74,7 @@ test_help() {
   expect_in out "-m MIB"
   expect_in out "--no-sandbox"
   expect_in out "--ro-bind DIR"
+  expect_in out "--env NAME"
 }
 
 test_version() {

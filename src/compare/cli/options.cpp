@@ -47,7 +47,7 @@ constexpr const char* option_lines =
     "  --ro-bind DIR     show DIR to PROGRAM in the sandbox, read-only (PROGRAM's\n"
     "                    directory is shown in a live run, PROGRAM alone with\n"
     "                    --tests, which refuses a DIR that holds the test set);\n"
-    "                    copies of primesplit there are hidden\n"
+    "                    copies of primesplit at its top and in its bin/ are hidden\n"
     "  --env NAME        pass the variable NAME to PROGRAM, which otherwise gets\n"
     "                    only PATH, HOME, LANG=C.UTF-8, TZ and *SAN_OPTIONS\n"
     "  -h, --help        print this help\n"
