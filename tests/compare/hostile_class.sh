@@ -17,6 +17,11 @@ make_copy_probe() {
 -exec cmp -s {} \"\${0%/*}/reference/primesplit\" ';' -print 2>/dev/null)\" ]"
 }
 
+# Options of mode $1 (sandbox or --no-sandbox) for the tool.
+mode_option() {
+  [ "$1" = sandbox ] || printf -- '%s' "$1"
+}
+
 # primesplit under a prefix given to --ro-bind, the tool installed there
 # too: at the top (an older build, by name), in bin/ (by name, a link, a
 # hard link, a link by another name to an older build elsewhere), and in a
@@ -100,9 +105,13 @@ test_no_reference_installed() {
     in_own_usr "$prefix/bin/primesplit-compare" --tests "$scratch/set" "$(hostile runs_reference)"
     expect_status 1
     make_copy_probe /usr/local/bin /usr/bin
-    in_own_usr "$prefix/bin/primesplit-compare" -i "$scratch/input" \
-      "$scratch/programs/no-copy-in-sight"
-    expect_status 0
+    for mode in sandbox --no-sandbox; do
+      # shellcheck disable=SC2046 # no option, or one.
+      in_own_usr "$prefix/bin/primesplit-compare" $(mode_option "$mode") -i "$scratch/input" \
+        "$scratch/programs/no-copy-in-sight"
+      # Without the sandbox the copies installed are in sight.
+      expect_status "$([ "$mode" = sandbox ] && echo 0 || echo 1)"
+    done
     rm -rf "$scratch/set"
   done
 }
@@ -175,10 +184,6 @@ test_clean_environment() {
       expect_not_in err hunter2
     done
   done
-}
-
-mode_option() {
-  [ "$1" = sandbox ] || printf -- '%s' "$1"
 }
 
 # Submissions named to forge the class's text report, or to be formulas in
