@@ -145,8 +145,8 @@ test_copy_of_reference_refused() {
 }
 
 # The program's environment is PATH, HOME, LANG=C.UTF-8, TZ, the sanitizers'
-# options and what --env names, with and without the sandbox; nothing else
-# of the teacher's reaches it or a report.
+# options and what --env names (when it is set), with and without the
+# sandbox; nothing else of the teacher's reaches it or a report.
 test_clean_environment() {
   printf '12\n0\n' >"$scratch/input"
   sanitizers=$(env | grep '^[A-Z]*SAN_OPTIONS=' || true)
@@ -166,6 +166,7 @@ test_clean_environment() {
     # shellcheck disable=SC2046 # no option, or one.
     SECRET_TOKEN=hunter2 LC_ALL=cs_CZ.UTF-8 LC_NUMERIC=cs_CZ.UTF-8 LANGUAGE=cs TZ=Europe/Prague \
       TSAN_OPTIONS=report_bugs=0 PASSED=yes compare $(mode_option "$mode") --env PASSED \
+      --env NOT_SET_HERE \
       -i "$scratch/input" "$scratch/programs/environment"
     expect_status 0
     # The secret first, so that the line the report shows of the output
