@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,14 +68,25 @@ bool has_reference_name(const std::string& name) {
   return false;
 }
 
+// The name of the file a chain of links ends at, followed a hop at a time:
+// /usr/bin holds hundreds of links, and a whole realpath of each would cost
+// more than the rest of the search.
+std::string final_name(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    char target[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0) break;  // not a link: the chain ends here
+    std::string next(target, static_cast<std::size_t>(length));
+    path = next[0] == '/' ? next : path.substr(0, path.rfind('/') + 1) + next;
+  }
+  return path.substr(path.rfind('/') + 1);
+}
+
 // A link counts by its own name and by its target's.
 bool is_copy(const std::string& name, const std::string& path, bool link, const struct stat& info,
              const Reference& reference) {
   if (has_reference_name(name)) return true;
-  if (link) {
-    std::string target = real_path(path);
-    if (has_reference_name(target.substr(target.rfind('/') + 1))) return true;
-  }
+  if (link && has_reference_name(final_name(path))) return true;
   if (!reference.found) return false;
   if (info.st_dev == reference.info.st_dev && info.st_ino == reference.info.st_ino) return true;
   return info.st_size == reference.info.st_size && same_bytes(path, reference.path);
