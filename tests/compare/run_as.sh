@@ -98,15 +98,18 @@ test_a_uid_per_worker() {
 test_from_a_private_directory() {
   printf '1\n0\n' >"$scratch/input"
   mkdir -m 700 "$scratch/private"
-  # A copy of primesplit: it passes, fast, and needs nothing beside it.
-  cp "$PRIMESPLIT" "$scratch/private/solution"
+  # A script that runs the fixtures' primesplit, which --ro-bind shows:
+  # nothing beside it is needed.
+  programs_dir
+  printf '#!/bin/sh\nexec "%s"\n' "$scratch/programs/reference/primesplit" \
+    >"$scratch/private/solution"
   for file_mode in 755 700; do
     chmod "$file_mode" "$scratch/private/solution"
     for mode in $(modes); do
       for path in "$scratch/private/solution" ./solution; do
         cd "$scratch/private"
         # shellcheck disable=SC2046 # no option, or one.
-        compare $(mode_options "$mode") -i "$scratch/input" "$path"
+        compare $(mode_options "$mode") --ro-bind "$scratch/programs" -i "$scratch/input" "$path"
         cd "$scratch/cwd"
         if [ "$mode" = sandbox ] || [ "$file_mode" = 755 ] || [ "$(id -u)" -ne 0 ]; then
           expect_status 0
@@ -147,7 +150,7 @@ test_sandboxed_anywhere() {
   for place in $places; do
     program=${place%/}/$name
     printf '#!/bin/sh\n[ ! -e "%s" ] || exit 3\nexec "%s"\n' "$scratch/secret" \
-      "$STUDENTS/primesplit" >"$program"
+      "$STUDENTS/reference/primesplit" >"$program"
     chmod 755 "$program"
     compare --ro-bind "$STUDENTS" -i "$scratch/input" "$program"
     expect_status 0

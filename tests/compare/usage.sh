@@ -28,12 +28,16 @@ $(student correct) 1 2#too many arguments
 -i missing.txt $(student correct)#cannot read missing.txt
 --tests missing $(student correct)#cannot read the test set missing
 --make-tests set -k#--make-tests cannot be used with
---make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox, --ro-bind or --uid-range
+--make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox, --ro-bind, --env or --uid-range
+--make-tests set --env HOME#--make-tests cannot be used with
 --make-tests set --uid-range 1-2#--make-tests cannot be used with
 -m x $(student correct)#the memory limit must be a whole number of MiB from 0 to 1048576: x
 -m 1048577 $(student correct)#the memory limit must be a whole number of MiB
 -m -1 $(student correct)#the memory limit must be a whole number of MiB
 --ro-bind#--ro-bind needs a value
+--env#--env needs a value
+--env A=B $(student correct)#--env takes the name of a variable, without '=': A=B
+--env= $(student correct)#--env takes the name of a variable, without '=': 
 --uid-range#--uid-range needs a value
 --uid-range 60000 $(student correct)#--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: 60000
 --uid-range 5-4 $(student correct)#--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: 5-4
@@ -77,6 +81,7 @@ test_help() {
   expect_in out "-m MIB"
   expect_in out "--no-sandbox"
   expect_in out "--ro-bind DIR"
+  expect_in out "--env NAME"
   expect_in out "--uid-range FIRST-LAST"
 }
 

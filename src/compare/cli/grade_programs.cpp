@@ -8,6 +8,8 @@
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
 #include "run/choose_isolation.h"
+#include "run/escaping.h"
+#include "run/reference_copies.h"
 #include "run/run_program.h"
 #include "run/run_uids.h"
 
@@ -32,8 +34,14 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
           options.tests_dir.empty()};
 }
 
-IsolationRequest isolation_request(const Options& options, uid_t uid) {
-  return {options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib, uid};
+// The copies of primesplit searched for once, here, for every program's
+// sandbox: they lie where they lie whatever the program.
+IsolationRequest isolation_request(const Options& options, const std::string& reference) {
+  IsolationRequest request{options.no_sandbox, options.tests_dir, options.ro_binds,
+                           options.memory_mib, options.env_names, {}};
+  if (!options.no_sandbox)
+    request.reference_copies = find_reference_copies(reference, options.ro_binds);
+  return request;
 }
 
 // Run by root: a uid of --uid-range for each of count programs graded at
@@ -49,13 +57,14 @@ OrError<std::vector<uid_t>> claim_uids(const Options& options, std::size_t count
 }
 
 // One program in its sandbox (or contained without one), in the process
-// that grades it, as uid when the tool is root.
-OrError<void> grade_isolated(const Options& options, const SandboxProbe& probe,
-                             const std::string& program, const std::string& reference, uid_t uid,
-                             AnsweredCases& cases, Reporter& reporter, ProgramResult& result) {
+// that grades it, as request.uid when the tool is root.
+OrError<void> grade_isolated(const Options& options, const IsolationRequest& request,
+                             const SandboxProbe& probe, const std::string& program,
+                             const std::string& reference, AnsweredCases& cases, Reporter& reporter,
+                             ProgramResult& result) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  OrError<Isolation> isolation = isolate(isolation_request(options, uid), probe, program, sandbox);
+  OrError<Isolation> isolation = isolate(request, probe, program, sandbox);
   if (!isolation) return isolation.error();
   grading.isolation = *isolation;
   return grade(program, cases, grading, reporter, result);
@@ -84,14 +93,14 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
-std::string grade_in_worker(const Options& options, const SandboxProbe& probe,
-                            const std::string& program, const std::string& reference, uid_t uid,
-                            AnsweredCases& cases) {
+std::string grade_in_worker(const Options& options, const IsolationRequest& request,
+                            const SandboxProbe& probe, const std::string& program,
+                            const std::string& reference, AnsweredCases& cases) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
   OrError<void> graded =
-      grade_isolated(options, probe, program, reference, uid, cases, silent, result);
+      grade_isolated(options, request, probe, program, reference, cases, silent, result);
   if (graded) return encode_result(result);
   if (graded.error().kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), graded.error().message));
@@ -127,9 +136,10 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
   // made here is the class's set-up error, said once. Without one, each
   // program's own trouble is its own.
   SandboxProbe probe;
+  IsolationRequest request = isolation_request(options, reference);
+  request.uid = (*uids)[0];
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!unrunnable[i].empty()) continue;
-    IsolationRequest request = isolation_request(options, (*uids)[0]);
     OrError<SandboxProbe> probed = probe_isolation(request, programs[i]);
     if (!probed) return probed.error();
     probe = std::move(*probed);
@@ -139,9 +149,12 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
       return first.error();
     break;
   }
+  // Each worker's program runs as the uid of its slot.
   auto work = [&](std::size_t i, unsigned slot) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, probe, programs[i], reference, (*uids)[slot], cases);
+    IsolationRequest own = request;
+    own.uid = (*uids)[slot];
+    return grade_in_worker(options, own, probe, programs[i], reference, cases);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -150,7 +163,7 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
     else if (!decode_result(worker.bytes, result))
       result = not_graded(cases, {}, "the worker grading it sent results that cannot be read");
     if (!result.error.empty()) {
-      outcome.not_graded.push_back(programs[i] + " not graded: " + result.error);
+      outcome.not_graded.push_back(escaped(programs[i]) + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
@@ -168,10 +181,11 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
     if (!program) return program.error();
     OrError<std::vector<uid_t>> uids = claim_uids(options, 1);
     if (!uids) return uids.error();
-    OrError<SandboxProbe> probe = probe_isolation(isolation_request(options, (*uids)[0]), *program);
+    IsolationRequest request = isolation_request(options, reference);
+    request.uid = (*uids)[0];
+    OrError<SandboxProbe> probe = probe_isolation(request, *program);
     if (!probe) return probe.error();
-    return grade_isolated(options, *probe, *program, reference, (*uids)[0], cases, reporter,
-                          result);
+    return grade_isolated(options, request, *probe, *program, reference, cases, reporter, result);
   }();
   if (graded) {
     outcome.any_failed = tally(result).failed > 0;
@@ -181,7 +195,7 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   if (error.kind == ErrorKind::stopped || !options.grades_everything()) return error;
   ProgramRun run{program ? *program : options.programs[0], reference, cases.size(),
                  options.seconds};
-  outcome.not_graded.push_back(run.program + " not graded: " + error.message);
+  outcome.not_graded.push_back(escaped(run.program) + " not graded: " + error.message);
   outcome.first_error = error;
   replay(entries, run, not_graded(cases, std::move(result), error.message));
   return {};

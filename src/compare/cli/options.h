@@ -31,8 +31,9 @@ struct Options {
   }
   long memory_mib = 256;  // -m; 0 means no limit
   bool no_sandbox = false;
-  std::vector<std::string> ro_binds;  // --ro-bind, as given
-  UidRange uid_range;                 // --uid-range: the uids root runs programs as
+  std::vector<std::string> ro_binds;   // --ro-bind, as given
+  std::vector<std::string> env_names;  // --env: passed to the program besides its own
+  UidRange uid_range;                  // --uid-range: the uids root runs programs as
 };
 
 // Reads and validates the whole command line; fails with a usage error.

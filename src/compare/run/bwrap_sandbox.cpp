@@ -201,6 +201,9 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
     add(args, {"--perms", "0555", "--ro-bind-data", std::to_string(sandbox_copy_fd),
                sandbox.program_copy});
   }
+  for (const std::string& file : sandbox.masked_files) add(args, {"--ro-bind", "/dev/null", file});
+  for (const std::string& dir : sandbox.masked_dirs)
+    add(args, {"--tmpfs", dir, "--remount-ro", dir});
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
   // A fresh, empty working directory, gone with the sandbox.
   if (sandbox.uid != 0) add(args, writable);
@@ -262,10 +265,24 @@ bool collides_with_layout(const std::string& dir) {
 
 std::string free_work_dir(const std::vector<std::string>& binds) {
   for (int attempt = 1;; ++attempt) {
-    std::string dir = attempt == 1 ? "/tmp/work" : "/tmp/work-" + std::to_string(attempt);
+    std::string dir = attempt == 1 ? std::string(sandbox_working_directory)
+                                   : sandbox_working_directory + ("-" + std::to_string(attempt));
     bool taken = false;
     for (const std::string& bind : binds)
       taken = taken || bind == dir || is_inside(bind, dir) || is_inside(dir, bind);
     if (!taken) return dir;
   }
+}
+
+bool sandbox_shows(const Sandbox& sandbox, const std::string& path) {
+  for (const char* dir : system_paths) {
+    struct stat info {};
+    // A link is made again inside, and shows what /usr shows.
+    if (lstat(dir, &info) == 0 && S_ISDIR(info.st_mode) && shows(dir, path)) return true;
+  }
+  for (const char* etc : etc_paths)
+    if (access(etc, F_OK) == 0 && shows(etc, path)) return true;
+  for (const std::string& bind : sandbox.binds)
+    if (shows(bind, path)) return true;
+  return false;
 }

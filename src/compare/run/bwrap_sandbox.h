@@ -15,17 +15,25 @@
 // The descriptor on which bwrap reads the program to show as a copy.
 constexpr int sandbox_copy_fd = 5;
 
+// The program's working directory inside, unless a bind lies there:
+// fresh, empty, gone with the sandbox.
+inline constexpr const char* sandbox_working_directory = "/tmp/work";
+
 struct Sandbox {
   std::string bwrap;     // its path
   std::string launcher;  // primesplit-compare-launch, bound read-only inside
   // Read-only at their own paths besides the system's directories: the
   // program (or its directory) and every --ro-bind.
   std::vector<std::string> binds;
+  // Shown empty inside: copies of primesplit (as /dev/null) and the frozen
+  // set's directory (as an empty, read-only tmpfs), where a bind shows them.
+  std::vector<std::string> masked_files;
+  std::vector<std::string> masked_dirs;
   // The program's real path when it is shown as a read-only copy, which
   // its uid may run, made from what the tool opens (sandbox_copy_fd).
   std::string program_copy;
-  std::string work_dir = "/tmp/work";  // the program's working directory
-  std::size_t tmp_bytes = 0;           // size of the tmpfs /tmp; 0: bwrap's default
+  std::string work_dir = sandbox_working_directory;  // the program's working directory
+  std::size_t tmp_bytes = 0;                         // size of the tmpfs /tmp; 0: bwrap's default
   // Run by root: the uid the launcher gives the program. bwrap, as root,
   // then makes no user namespace, in which root would be mapped inside.
   uid_t uid = 0;
@@ -60,3 +68,7 @@ bool collides_with_layout(const std::string& dir);
 
 // A working directory in /tmp that none of binds lies in.
 std::string free_work_dir(const std::vector<std::string>& binds);
+
+// Whether anything the sandbox binds (the system's directories, the parts
+// of /etc, sandbox.binds) shows what lies at path.
+bool sandbox_shows(const Sandbox& sandbox, const std::string& path);

@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "run/escaping.h"
 #include "run/files.h"
 #include "run/launcher_protocol.h"
 #include "run/memory_limit.h"
+#include "run/program_environment.h"
 
 namespace {
 
@@ -70,20 +73,20 @@ std::string blocked_for(uid_t uid, const std::string& program) {
     std::string dir = real.substr(0, slash);
     struct stat info {};
     if (stat(dir.c_str(), &info) == 0 && !permits(info, uid, 1))
-      return dir + " is mode " + mode_text(info) + "; move it";
+      return escaped(dir) + " is mode " + mode_text(info) + "; move it";
   }
 #endif
   struct stat info {};
   if (stat(program.c_str(), &info) != 0 || may_run(uid, program)) return "";
-  return program + " is mode " + mode_text(info) + "; let others run it (chmod o+rx)";
+  return escaped(program) + " is mode " + mode_text(info) + "; let others run it (chmod o+rx)";
 }
 
 OrError<void> runnable_without_sandbox(const std::string& program, uid_t uid) {
   if (uid == 0) return {};
   std::string blocked = blocked_for(uid, program);
   if (blocked.empty()) return {};
-  return setup_error("cannot run " + program + " as uid " + std::to_string(uid) + ": " + blocked +
-                     " or run this as an ordinary user");
+  return setup_error("cannot run " + escaped(program) + " as uid " + std::to_string(uid) + ": " +
+                     blocked + " or run this as an ordinary user");
 }
 
 // A live run shows the program's whole directory (an interpreter's script
@@ -109,7 +112,8 @@ OrError<void> plan_binds(const IsolationRequest& request, const std::string& pro
     // Checked here: bwrap's complaint would read as a system without a sandbox.
     if (stat(bound.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
       return setup_error("--ro-bind " + bound + ": not a directory");
-    if (frozen && shows(bound, request.tests_dir))
+    // A bind inside the set shows a part of it.
+    if (frozen && (shows(bound, request.tests_dir) || shows(request.tests_dir, bound)))
       return setup_error("--ro-bind " + bound + " would show the program the test set " +
                          request.tests_dir);
     sandbox.binds.push_back(real_path(bound));
@@ -131,6 +135,22 @@ bool bare_sandbox_works(const Sandbox& sandbox) {
   return static_cast<bool>(probe_sandbox(bare, words));
 }
 
+// What a bind shows of primesplit or of the answers, shown empty; never
+// the program itself, which a student may have named primesplit. Not in
+// the probe: a mask that fails on a run is a set-up error, not a system
+// without a sandbox.
+void plan_masks(const IsolationRequest& request, const std::string& program, Sandbox& sandbox) {
+  for (const std::string& copy : request.reference_copies)
+    if (copy != program && sandbox_shows(sandbox, copy)) sandbox.masked_files.push_back(copy);
+  if (!request.tests_dir.empty() && sandbox_shows(sandbox, request.tests_dir))
+    sandbox.masked_dirs.push_back(real_path(request.tests_dir));
+}
+
+std::string working_directory() {
+  char buffer[PATH_MAX + 1];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : "/";
+}
+
 }  // namespace
 
 OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std::string& program) {
@@ -150,7 +170,7 @@ OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std
   OrError<void> made = probe_sandbox(sandbox, words);
   // Never a run without a sandbox where one can be made.
   if (!made && !sandbox.bwrap.empty() && bare_sandbox_works(sandbox))
-    return setup_error("the sandbox around " + program + " could not be made: " + words);
+    return setup_error("the sandbox around " + escaped(program) + " could not be made: " + words);
   probe.works = static_cast<bool>(made);
   if (!made) probe.why_not = made.error().message;
   probe.tmp_bytes = sandbox.tmp_bytes;
@@ -165,6 +185,8 @@ OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& 
   // the program runs as an unprivileged uid.
   isolation.uid = request.uid;
   isolation.launcher = probe.launcher;
+  // Without the sandbox the program works in this tool's directory.
+  isolation.environment = program_environment(working_directory(), request.env_names);
   if (request.no_sandbox) {
     if (OrError<void> runnable = runnable_without_sandbox(program, request.uid); !runnable)
       return runnable.error();
@@ -176,8 +198,10 @@ OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& 
   sandbox.tmp_bytes = probe.tmp_bytes;
   if (OrError<void> planned = plan_binds(request, real_path(program), sandbox); !planned)
     return planned.error();
+  plan_masks(request, real_path(program), sandbox);
   if (probe.works) {
     isolation.sandbox = &sandbox;
+    isolation.environment = program_environment(sandbox.work_dir, request.env_names);
     return isolation;
   }
   if (!request.tests_dir.empty())
@@ -185,7 +209,7 @@ OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& 
                        "; --no-sandbox grades without one, for trusted programs only");
   if (OrError<void> runnable = runnable_without_sandbox(program, request.uid); !runnable)
     return runnable.error();
-  std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n", program.c_str(),
-               probe.why_not.c_str());
+  std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n",
+               escaped(program).c_str(), probe.why_not.c_str());
   return isolation;
 }

@@ -15,11 +15,13 @@
 #include "run/run_program.h"
 
 struct IsolationRequest {
-  bool no_sandbox = false;            // --no-sandbox
-  std::string tests_dir;              // --tests, or "" in a live run
-  std::vector<std::string> ro_binds;  // --ro-bind
-  long memory_mib = 0;                // -m, also the size of the sandbox's /tmp
-  uid_t uid = 0;                      // run by root: the uid the program runs as
+  bool no_sandbox = false;                    // --no-sandbox
+  std::string tests_dir;                      // --tests, or "" in a live run
+  std::vector<std::string> ro_binds;          // --ro-bind
+  long memory_mib = 0;                        // -m, also the size of the sandbox's /tmp
+  std::vector<std::string> env_names;         // --env
+  std::vector<std::string> reference_copies;  // find_reference_copies, masked where shown
+  uid_t uid = 0;                              // run by root: the uid the program runs as
 };
 
 // What a command line learns once, before its first program runs: where
@@ -40,8 +42,10 @@ struct SandboxProbe {
 OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std::string& program);
 
 // How program runs, from the probe, without probing again (the isolation
-// may point into sandbox). Fails with a set-up error: a wrong --ro-bind,
-// --tests where the sandbox cannot be made, or without one a program that
-// its uid cannot run.
+// may point into sandbox): the program's environment, and in the sandbox
+// every copy of primesplit and the frozen set masked where a bind shows
+// them. Fails with a set-up error: a wrong --ro-bind, --tests where the
+// sandbox cannot be made, or without one a program that its uid cannot
+// run.
 OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& probe,
                            const std::string& program, Sandbox& sandbox);
