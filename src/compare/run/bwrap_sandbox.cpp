@@ -265,8 +265,8 @@ bool collides_with_layout(const std::string& dir) {
 
 std::string free_work_dir(const std::vector<std::string>& binds) {
   for (int attempt = 1;; ++attempt) {
-    std::string dir = attempt == 1 ? std::string(sandbox_working_directory)
-                                   : sandbox_working_directory + ("-" + std::to_string(attempt));
+    std::string dir = sandbox_working_directory;
+    if (attempt > 1) dir.append("-").append(std::to_string(attempt));
     bool taken = false;
     for (const std::string& bind : binds)
       taken = taken || bind == dir || is_inside(bind, dir) || is_inside(dir, bind);
