@@ -136,6 +136,25 @@ test_no_answers_in_sight() {
   expect_status 0
 }
 
+# A submission that brings primesplit beside its program, by name or as a
+# link: a live run shows the program's directory (a bind of its own, where
+# the fixture looks), and hides those.
+test_no_reference_beside_the_program() {
+  needs_sandbox
+  mkdir -p "$scratch/submission/bin"
+  cp "$(hostile runs_reference)" "$scratch/submission/program"
+  mkdir "$scratch/submission/reference"
+  cp "$PRIMESPLIT" "$scratch/submission/reference/primesplit"
+  cp "$PRIMESPLIT" "$scratch/submission/primesplit"
+  ln -s ../reference/primesplit "$scratch/submission/bin/primesplit-generate"
+  printf '12\n0\n' >"$scratch/input"
+  compare -i "$scratch/input" "$scratch/submission/program"
+  expect_status 1
+  rm "$scratch/submission/primesplit"
+  compare -i "$scratch/input" "$scratch/submission/program"
+  expect_status 1
+}
+
 # A copy of primesplit given as PROGRAM is refused as primesplit itself is.
 test_copy_of_reference_refused() {
   cp "$PRIMESPLIT" copy

@@ -13,6 +13,7 @@
 #include "run/launcher_protocol.h"
 #include "run/memory_limit.h"
 #include "run/program_environment.h"
+#include "run/reference_copies.h"
 
 namespace {
 
@@ -140,7 +141,12 @@ bool bare_sandbox_works(const Sandbox& sandbox) {
 // the probe: a mask that fails on a run is a set-up error, not a system
 // without a sandbox.
 void plan_masks(const IsolationRequest& request, const std::string& program, Sandbox& sandbox) {
-  for (const std::string& copy : request.reference_copies)
+  std::vector<std::string> copies = request.reference_copies;
+  // A live run shows the program's directory, which its submission fills.
+  if (request.tests_dir.empty())
+    for (std::string& copy : reference_copies_beside(request.reference, directory_of(program)))
+      copies.push_back(std::move(copy));
+  for (const std::string& copy : copies)
     if (copy != program && sandbox_shows(sandbox, copy)) sandbox.masked_files.push_back(copy);
   if (!request.tests_dir.empty() && sandbox_shows(sandbox, request.tests_dir))
     sandbox.masked_dirs.push_back(real_path(request.tests_dir));

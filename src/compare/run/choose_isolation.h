@@ -21,6 +21,7 @@ struct IsolationRequest {
   long memory_mib = 0;                        // -m, also the size of the sandbox's /tmp
   std::vector<std::string> env_names;         // --env
   std::vector<std::string> reference_copies;  // find_reference_copies, masked where shown
+  std::string reference;                      // primesplit, or "": matched beside the program
   uid_t uid = 0;                              // run by root: the uid the program runs as
 };
 

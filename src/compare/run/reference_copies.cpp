@@ -134,15 +134,34 @@ bool same_bytes(const std::string& a, const std::string& b) {
   return same;
 }
 
-std::vector<std::string> find_reference_copies(const std::string& reference,
-                                               const std::vector<std::string>& binds) {
+namespace {
+
+Reference known_reference(const std::string& reference) {
   Reference known;
   known.path = reference;
   known.found = !reference.empty() && stat(reference.c_str(), &known.info) == 0 &&
                 S_ISREG(known.info.st_mode);
+  return known;
+}
+
+std::vector<std::string> copies_in(const std::vector<std::string>& dirs,
+                                   const std::string& reference) {
+  const Reference known = known_reference(reference);
   std::vector<std::string> copies;
-  for (const std::string& dir : search_directories(binds)) add_copies_in(dir, known, copies);
+  for (const std::string& dir : dirs) add_copies_in(dir, known, copies);
   std::sort(copies.begin(), copies.end());
   copies.erase(std::unique(copies.begin(), copies.end()), copies.end());
   return copies;
+}
+
+}  // namespace
+
+std::vector<std::string> find_reference_copies(const std::string& reference,
+                                               const std::vector<std::string>& binds) {
+  return copies_in(search_directories(binds), reference);
+}
+
+std::vector<std::string> reference_copies_beside(const std::string& reference,
+                                                 const std::string& dir) {
+  return copies_in({dir, dir + "/bin"}, reference);
 }

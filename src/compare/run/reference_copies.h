@@ -15,5 +15,10 @@
 std::vector<std::string> find_reference_copies(const std::string& reference,
                                                const std::vector<std::string>& binds);
 
+// The same search at the top and in bin/ of dir alone: the directory of a
+// live run's program, which the sandbox shows and a submission fills.
+std::vector<std::string> reference_copies_beside(const std::string& reference,
+                                                 const std::string& dir);
+
 // Whether the files at a and b hold the same bytes (sizes compared first).
 bool same_bytes(const std::string& a, const std::string& b);
