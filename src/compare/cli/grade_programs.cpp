@@ -38,7 +38,8 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
 // sandbox: they lie where they lie whatever the program.
 IsolationRequest isolation_request(const Options& options, const std::string& reference) {
   IsolationRequest request{options.no_sandbox, options.tests_dir, options.ro_binds,
-                           options.memory_mib, options.env_names, {}, reference};
+                           options.memory_mib, options.env_names, {},
+                           reference};
   if (!options.no_sandbox)
     request.reference_copies = find_reference_copies(reference, options.ro_binds);
   return request;
