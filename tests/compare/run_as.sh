@@ -48,7 +48,8 @@ test_runs_as_an_unprivileged_user() {
 }
 
 # A uid that owns a process or a file is passed over, and said; when no uid
-# of the range is free, nothing is graded.
+# of the range is free (or none exists in the tool's user namespace),
+# nothing is graded.
 test_uids_in_use_are_passed_over() {
   root_only
   command -v setpriv >/dev/null || fail "setpriv is missing (util-linux)"
@@ -72,6 +73,14 @@ test_uids_in_use_are_passed_over() {
   compare --uid-range 61102-61102 -i "$scratch/input" "$scratch/programs/third-uid"
   expect_status 2
   expect_in err "uid 61102 of --uid-range is not used: it owns $TMPDIR/left-behind"
+  # In a user namespace that maps root alone, no uid of the range exists.
+  set +e
+  unshare --user --map-root-user "$COMPARE" --uid-range 61201-61202 -i "$scratch/input" \
+    "$scratch/programs/third-uid" >"$scratch/out" 2>"$scratch/err" </dev/null
+  status=$?
+  set -e
+  expect_status 2
+  expect_in err "(one is needed; 2 of those tried are not in this user namespace)"
 }
 
 # The workers of a class run each run their program as a uid of their own.

@@ -118,6 +118,19 @@ std::map<uid_t, std::string> owners(const UidRange& range) {
   return owned;
 }
 
+// Whether uid exists in this user namespace (a container's maps only some):
+// a uid that does not cannot be taken.
+bool is_mapped(uid_t uid) {
+  FILE* map = std::fopen("/proc/self/uid_map", "r");
+  if (!map) return true;  // no user namespaces here
+  unsigned long long inside = 0, outside = 0, count = 0;
+  bool mapped = false;
+  while (!mapped && std::fscanf(map, "%llu %llu %llu", &inside, &outside, &count) == 3)
+    mapped = uid >= inside && uid - inside < count;
+  std::fclose(map);
+  return mapped;
+}
+
 std::string account_of(uid_t uid) {
   if (const passwd* user = getpwuid(uid)) return std::string("it is the user ") + user->pw_name;
   if (const group* named = getgrgid(static_cast<gid_t>(uid)))
@@ -145,6 +158,7 @@ bool parse_uid_range(const std::string& text, UidRange& range) {
 OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t count,
                                            std::vector<std::string>& notes) {
   std::vector<uid_t> uids;
+  unsigned long long unmapped = 0;
   OrError<std::string> dir = lock_directory();
   if (!dir) return dir.error();
   std::map<uid_t, std::string> owned = owners(range);
@@ -153,6 +167,11 @@ OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t co
     OrError<bool> locked = lock_uid(*dir, uid);
     if (!locked) return locked.error();
     if (!*locked) continue;  // another instance of this tool runs programs as it
+    if (!is_mapped(uid)) {
+      release_last_lock();
+      ++unmapped;
+      continue;
+    }
     std::string use = account_of(uid);
     if (auto found = owned.find(uid); use.empty() && found != owned.end()) use = found->second;
     if (use.empty()) {
@@ -164,6 +183,8 @@ OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t co
   }
   if (uids.size() == count) return uids;
   std::string needed = count == 1 ? "one is needed" : std::to_string(count) + " are needed";
+  if (unmapped > 0)
+    needed += "; " + std::to_string(unmapped) + " of those tried are not in this user namespace";
   return setup_error((uids.empty()
                           ? "no uid of --uid-range " + range_text(range) + " is free (" + needed
                           : "only " + std::to_string(uids.size()) + " uids of --uid-range " +

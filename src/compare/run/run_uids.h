@@ -23,7 +23,8 @@ bool parse_uid_range(const std::string& text, UidRange& range);
 // Claims count uids of range, in order, for this process and the workers
 // it forks, until it ends: each locked against other instances of this
 // tool, and owning no process, no file in the shared temporary directories
-// (/tmp, /var/tmp, /dev/shm, TMPDIR) and no account. A uid found in use is
+// (/tmp, /var/tmp, /dev/shm, TMPDIR) and no account; one that this user
+// namespace does not have is passed over too. A uid found in use is
 // passed over with a line in notes that says what it owns. Fails with a
 // set-up error when fewer than count are free.
 OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t count,
