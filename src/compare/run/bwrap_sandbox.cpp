@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "run/launcher_protocol.h"
+#include "run/sandbox_refusal.h"
 #include "run/spawn.h"
 
 namespace {
@@ -123,7 +124,9 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
 
 bool probe_sandbox(Sandbox& sandbox, std::string& error) {
   if (sandbox.bwrap.empty()) {
-    error = "bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)";
+    RefusalSigns missing;
+    missing.bwrap_found = false;
+    error = explain_refusal(missing).text;
     return false;
   }
   std::string diagnostics;
@@ -138,8 +141,10 @@ bool probe_sandbox(Sandbox& sandbox, std::string& error) {
       return true;
     }
   }
-  error = sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
-          " (it needs user namespaces; a container's default seccomp profile blocks them)";
+  std::string said = first_line(diagnostics);
+  if (said.back() == '.') said.pop_back();
+  error = sandbox.bwrap + " cannot make a sandbox here: " + said + "; " +
+          explain_refusal(observe_refusal(said)).text;
   return false;
 }
 
