@@ -60,9 +60,9 @@ def main():
         if case.find("failure") is not None or case.get("status") == "fail":
             failed += 1
             lines = meaningful_lines(output)
-            shown = lines[:FIRST_LINES]
-            if len(lines) > FIRST_LINES:
-                shown.append(f"... ({len(lines) - FIRST_LINES} more lines in the log)")
+            shown = lines[:FIRST_LINES] if len(lines) > FIRST_LINES + 1 else lines
+            if len(shown) < len(lines):
+                shown.append(f"... ({len(lines) - len(shown)} more lines in the log)")
             if not shown:
                 message = case.find("failure")
                 shown = [message.get("message", "") if message is not None else "no output"]
