@@ -13,13 +13,13 @@
 #
 # Usage: tests/all.sh [GROUP...]   only the groups named (see `groups`).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
 groups="format release lintian gcc clang sanitize peak-memory fuzz memcheck web web-tests
 macos-x86_64 macos-arm64 windows-x86_64 windows-x86_64-wine windows-x86_64-e2e"
 for wanted in "$@"; do
-  if ! grep -qw -- "$wanted" <<<"$groups"; then
-    echo "tests/all.sh: no group $wanted; the groups are:" $groups >&2
+  if ! grep -qxF -- "$wanted" <<<"${groups//[ $'\n']/$'\n'}"; then
+    echo "tests/all.sh: no group $wanted; the groups are: ${groups//$'\n'/ }" >&2
     exit 2
   fi
 done
@@ -47,8 +47,8 @@ selected() {
   return 1
 }
 
-# Runs "$@" with its output in $scratch/out and the log; sets $status and
-# $seconds.
+# Runs "$@" with its output in $scratch/out and, as it comes, in the log;
+# sets $status and $seconds.
 run_step() {
   local name=$1 start
   shift
@@ -57,9 +57,9 @@ run_step() {
   [ -t 1 ] && printf '%-20s ...\r' "$name"
   start=$(date +%s)
   status=0
-  "$@" >"$scratch/out" 2>&1 </dev/null || status=$?
+  "$@" </dev/null 2>&1 | tee "$scratch/out" >>"$log"
+  status=${PIPESTATUS[0]}
   seconds=$(($(date +%s) - start))
-  cat "$scratch/out" >>"$log"
 }
 
 # A group's line: its name, its counts, its time.
