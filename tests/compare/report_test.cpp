@@ -284,6 +284,7 @@ TEST(KindIdentifier, Stable) {
       {Kind::memory_limit, "memory_limit"},
       {Kind::crlf_output, "crlf_output"},
       {Kind::wrong_error_message, "wrong_error_message"},
+      {Kind::task_limit, "task_limit"},
   };
   for (const auto& [kind, identifier] : identifiers) EXPECT_EQ(kind_identifier(kind), identifier);
 }

@@ -21,9 +21,9 @@
 #include "report/reporter.h"
 #include "run/error.h"
 #include "run/files.h"
-#include "run/memory_limit.h"
 #include "run/process_tree.h"
 #include "run/run_program.h"
+#include "run/usage_watch.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ bool grade_programs(const Options& options, int& status, Error& error) {
     return false;
   std::unique_ptr<AnsweredCases> cases;
   if (!gather_cases(options, reference, cases, error)) return false;
-  set_up_memory_cgroup();  // the workers of a class run share it
+  set_up_usage_watch();  // the workers of a class run share it
   std::string system_error;
   if (!options.gradebook.empty() && !replace_file(options.gradebook, "", system_error, true)) {
     error = setup_error("cannot write the gradebook: " + system_error);
@@ -152,7 +152,11 @@ bool grade_programs(const Options& options, int& status, Error& error) {
   }
   for (const std::string& line : outcome.not_graded)
     std::fprintf(stderr, "%s: %s\n", me, line.c_str());
-  status = !outcome.not_graded.empty() ? 2 : outcome.any_failed ? 1 : 0;
+  for (const std::string& line : outcome.too_busy)
+    std::fprintf(stderr, "%s: %s\n", me, line.c_str());
+  // A check not graded is no pass: the grade is not known.
+  bool unknown = !outcome.not_graded.empty() || !outcome.too_busy.empty();
+  status = unknown ? 2 : outcome.any_failed ? 1 : 0;
   return true;
 }
 

@@ -28,8 +28,23 @@ std::string input_note(const Answered& answered) {
 // What a program runs under on a case with this answer, the tries of the
 // shrinker too.
 RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
-  return {options.limit_seconds, expected.out.size() + mebibyte, expected.err.size() + mebibyte,
-          options.memory_mib * 1024, options.isolation};
+  return {options.limit_seconds,     expected.out.size() + mebibyte,
+          expected.err.size() + mebibyte, options.memory_mib * 1024,
+          options.isolation,         options.wall_seconds,
+          options.max_tasks};
+}
+
+// Runs a case; a run the machine starved is run again once, and too_busy
+// says whether it was starved again.
+bool run_fairly(const std::string& program, const std::string& input, const RunLimits& limits,
+                RunResult& yours, bool& too_busy, std::string& system_error) {
+  too_busy = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!run_program(program, input, limits, yours, system_error)) return false;
+    if (stop_signal() || !run_starved(yours, limits)) return true;
+  }
+  too_busy = true;
+  return true;
 }
 
 // Runs a candidate input as the failing case ran, and tells whether it
@@ -131,7 +146,8 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     RunLimits limits = limits_for(options, expected);
     RunResult yours;
     std::string system_error;
-    if (!run_program(program, answered.named.input, limits, yours, system_error))
+    bool too_busy = false;
+    if (!run_fairly(program, answered.named.input, limits, yours, too_busy, system_error))
       return cannot_run(program, system_error, reporter, error);
     if (stop_signal()) {
       error = stopped_error();
@@ -141,6 +157,17 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
       return cannot_run(program, error_text(yours.exec_errno), reporter, error);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
       return cannot_run(program, "the sandbox " + yours.sandbox_error, reporter, error);
+    if (too_busy) {
+      record.run = false;
+      record.too_busy = true;
+      record.why_not_run = too_busy_reason(yours.cpu_seconds, yours.wall_seconds);
+      // A machine that stays this busy would cost the wall-clock limit on every case left.
+      if (++timeouts == options.max_timeouts && why_not_run.empty())
+        why_not_run = timeouts_reason(timeouts);
+      result.records.push_back(std::move(record));
+      reporter.case_graded(result.records.back(), i + 1);
+      continue;
+    }
     record.verdict = explain(answered.named, expected, yours, limits);
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = expected.seconds;

@@ -110,13 +110,19 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
              "--die-with-parent", "--new-session", "--as-pid-1"});
   if (sandbox.as_nobody) add(args, {"--uid", "65534", "--gid", "65534"});
   add_system_paths(args);
-  add(args, {"--proc", "/proc", "--dev", "/dev"});
-  if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
-  add(args, {"--tmpfs", "/tmp"});
+  // The program may write to /tmp and /dev/shm only, each a tmpfs of the
+  // size of the memory limit; the root and /dev, tmpfs of no bound size,
+  // are read-only (the devices in /dev stay writable).
+  add(args, {"--proc", "/proc", "--dev", "/dev", "--remount-ro", "/dev"});
+  for (const char* place : {"/dev/shm", "/tmp"}) {
+    if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
+    add(args, {"--tmpfs", place});
+  }
   for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
   // A fresh, empty working directory, gone with the sandbox.
-  add(args, {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--", launcher_inside});
+  add(args, {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--remount-ro", "/", "--",
+             launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }

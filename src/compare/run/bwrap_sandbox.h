@@ -13,7 +13,7 @@ struct Sandbox {
   // Read-only at their own paths besides the system's directories: the
   // program (or its directory) and every --ro-bind.
   std::vector<std::string> binds;
-  std::size_t tmp_bytes = 0;  // size of the tmpfs /tmp; 0: bwrap's default
+  std::size_t tmp_bytes = 0;  // size of the tmpfs /tmp and /dev/shm; 0: bwrap's default
   bool as_nobody = false;     // run as nobody inside, since we are root
 };
 

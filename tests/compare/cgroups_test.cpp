@@ -1,6 +1,6 @@
 // Where the cgroup delegated to the tool is: read from /proc/self/cgroup and
 // /proc/self/mountinfo, as systems of several kinds write them.
-#include "run/memory_limit.h"
+#include "run/cgroups.h"
 
 #include <gtest/gtest.h>
 

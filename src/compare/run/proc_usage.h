@@ -1,0 +1,24 @@
+// What a run's processes use, read from /proc (Linux; nothing elsewhere):
+// the figures of a run that has no cgroup to count them, and the waits in
+// the run queue, which no cgroup v1 counts.
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+struct ProcUsage {
+  long memory_kib = 0;  // resident memory, and what the memfds they hold keep
+  long tasks = 0;       // processes and threads
+  double cpu_seconds = 0;  // theirs and that of the children they have reaped
+  double longest_wait_seconds = 0;  // the longest any one task has waited to run
+};
+
+// program: the program's processes, whose memory, tasks, CPU time and
+// waits count; helpers (the launcher, bwrap): only their CPU time (the
+// launcher reaps the sandbox's orphans) and waits count.
+ProcUsage proc_usage(const std::vector<pid_t>& program, const std::vector<pid_t>& helpers);
+
+// The resident memory of these processes, summed; those already gone count
+// nothing.
+long resident_kib(const std::vector<pid_t>& processes);

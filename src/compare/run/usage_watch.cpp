@@ -1,0 +1,74 @@
+#include "run/usage_watch.h"
+
+#include "run/proc_usage.h"
+
+namespace {
+
+void account_memory(UsageWatch& watch, long kib) {
+  if (kib > watch.peak_kib) watch.peak_kib = kib;
+  if (watch.memory_limit_kib > 0 && kib > watch.memory_limit_kib) watch.memory_over = true;
+}
+
+void account_cpu(UsageWatch& watch, double seconds) {
+  if (seconds > watch.cpu_seconds) watch.cpu_seconds = seconds;
+  if (watch.cpu_limit_seconds > 0 && watch.cpu_seconds > watch.cpu_limit_seconds)
+    watch.cpu_over = true;
+}
+
+void account_cgroups(UsageWatch& watch, const CgroupFigures& figures) {
+  if (!watch.cgroups.memory.empty()) {
+    account_memory(watch, figures.memory_kib > figures.memory_peak_kib ? figures.memory_kib
+                                                                       : figures.memory_peak_kib);
+    if (figures.out_of_memory) watch.memory_over = true;
+  }
+  if (!watch.cgroups.pids.empty() && figures.tasks_refused && watch.max_tasks > 0)
+    watch.tasks_over = true;
+  if (!watch.cgroups.cpu.empty()) account_cpu(watch, figures.cpu_seconds);
+}
+
+}  // namespace
+
+void set_up_usage_watch() { set_up_run_cgroups(); }
+
+bool usage_sampled() {
+#ifdef __linux__
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool enter_usage_cgroups(UsageWatch& watch, long room) {
+  return enter_run_cgroups(watch.cgroups, watch.memory_limit_kib,
+                           watch.max_tasks > 0 ? watch.max_tasks + room : 0);
+}
+
+void leave_usage_cgroups(const UsageWatch& watch) { leave_run_cgroups(watch.cgroups); }
+
+bool sample_usage(UsageWatch& watch, const std::vector<pid_t>& program,
+                  const std::vector<pid_t>& helpers) {
+  if (!usage_sampled()) return false;
+  ProcUsage usage = proc_usage(program, helpers);
+  if (usage.longest_wait_seconds > watch.longest_wait_seconds)
+    watch.longest_wait_seconds = usage.longest_wait_seconds;
+  if (watch.cgroups.any()) account_cgroups(watch, read_run_cgroups(watch.cgroups));
+  // What the cgroups do not count, the processes' own figures do; the
+  // files of the sandbox's tmpfs are charged to a memory cgroup.
+  if (watch.cgroups.memory.empty()) account_memory(watch, usage.memory_kib + watch.files_kib);
+  if (watch.cgroups.pids.empty() && watch.max_tasks > 0 && usage.tasks > watch.max_tasks)
+    watch.tasks_over = true;
+  if (watch.cgroups.cpu.empty()) account_cpu(watch, usage.cpu_seconds);
+  return watch.over();
+}
+
+void finish_usage_watch(UsageWatch& watch, long program_peak_kib, double program_cpu_seconds) {
+  account_memory(watch, program_peak_kib);
+  account_cpu(watch, program_cpu_seconds);
+  if (!watch.cgroups.any()) return;
+  account_cgroups(watch, read_run_cgroups(watch.cgroups));
+  remove_run_cgroups(watch.cgroups);
+}
+
+bool starved(double longest_wait_seconds, double cpu_limit_seconds) {
+  return cpu_limit_seconds > 0 && longest_wait_seconds > cpu_limit_seconds;
+}

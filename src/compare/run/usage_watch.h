@@ -1,0 +1,58 @@
+// The limits on what one run uses, all of its processes together: memory
+// (-m), tasks (--max-processes) and CPU time (-t). The run's cgroups count
+// them where it has any (cgroups.h), the kernel enforcing the memory and
+// task limits; what they do not count is sampled from /proc every few tens
+// of milliseconds (proc_usage.h), and a run over a limit is killed. On
+// macOS the program's own figures are compared after the run. An
+// address-space limit would break programs built with AddressSanitizer,
+// which reserve a large shadow.
+#pragma once
+
+#include <sys/types.h>
+
+#include <vector>
+
+#include "run/cgroups.h"
+
+// How often a run is sampled, where it is sampled.
+constexpr int usage_sample_milliseconds = 20;
+
+struct UsageWatch {
+  long memory_limit_kib = 0;     // 0: none
+  long max_tasks = 0;            // the program's processes and threads; 0: none
+  double cpu_limit_seconds = 0;  // 0: none
+  long files_kib = 0;  // what the sandbox's writable file systems hold, as last reported
+  long peak_kib = 0;   // the largest figure seen, or the program's own peak
+  double cpu_seconds = 0;
+  double longest_wait_seconds = 0;  // in the run queue, of any one task of the run
+  bool memory_over = false, tasks_over = false, cpu_over = false;
+  RunCgroups cgroups;
+  bool over() const { return memory_over || tasks_over || cpu_over; }
+};
+
+// Once at start: the cgroups the runs can have.
+void set_up_usage_watch();
+
+// Whether this system can sample a run while it runs.
+bool usage_sampled();
+
+// Before starting a run: its cgroups, with room for tasks of the run that
+// are not the program's (the launcher, bwrap), and this process in them.
+// False where there are none; then leave_usage_cgroups is not needed.
+bool enter_usage_cgroups(UsageWatch& watch, long room);
+void leave_usage_cgroups(const UsageWatch& watch);
+
+// Takes a sample of the run's cgroups and of its processes; true once the
+// run is over a limit.
+bool sample_usage(UsageWatch& watch, const std::vector<pid_t>& program,
+                  const std::vector<pid_t>& helpers);
+
+// After the run, with all its processes reaped: the main process's own
+// figures (from its rusage), which a short run may reach between two
+// samples, and the cgroups' last figures; the run's cgroups are removed.
+void finish_usage_watch(UsageWatch& watch, long program_peak_kib, double program_cpu_seconds);
+
+// The machine, not the run, is to blame for a run whose task waited to run
+// for longer than the CPU-time limit: all of the run's tasks together ran
+// for at most that long, so they cannot have kept it waiting.
+bool starved(double longest_wait_seconds, double cpu_limit_seconds);
