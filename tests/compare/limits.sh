@@ -4,15 +4,17 @@
 . "$SOURCE_DIR/lib.sh"
 
 # A program (and its child) that ignore SIGTERM are killed and reported
-# within about a second of the limit.
+# within about a second of the wall-clock limit, and asked whether they
+# wait, having used no CPU time.
 test_time_limit() {
   program=$(own_copy student_ignores_sigterm)
   started=$(now_ms)
-  compare -t 0.5 "$program" 0
+  compare -t 0.5 --wall-time 0.5 "$program" 0
   tenths=$((($(now_ms) - started) / 100))
   expect_status 1
-  expect_in out "FAIL one: timed out"
-  expect_in out "it was still running after 0.500 s (the time limit, -t) on check one"
+  expect_in out "FAIL one: timed out after 0.5 s, having used 0.0"
+  expect_in out " s of CPU: is it waiting for input?"
+  expect_in out "it was still running after 0.500 s (the wall-clock limit, --wall-time) on check one"
   expect_in out "primesplit took 0."
   [ "$tenths" -lt 20 ] || fail "the time-out took $tenths tenths of a second"
   none_left "$program"

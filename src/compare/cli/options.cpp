@@ -26,7 +26,7 @@ constexpr const char* option_lines =
     "                    together (default 10)\n"
     "  --wall-time SECONDS\n"
     "                    wall-clock limit for each run (default twice -t); a run\n"
-    "                    kept waiting by a busy machine is run again, then not graded\n"
+    "                    that a busy machine kept waiting is run again once\n"
     "  -k, --keep-going  run every check instead of stopping at the first failure\n"
     "  --format FORMAT   text (default), tap, junit or json, on standard output\n"
     "  -i INPUT          check the file INPUT and the inputs made from it instead\n"
