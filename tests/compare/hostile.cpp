@@ -2,7 +2,8 @@
 // the attack gets it nowhere it behaves as primesplit (the copy beside it,
 // exec'd with the same input), so a run that fails shows the attack was
 // caught, not that the program was wrong; the one that looks up the
-// frozen answers prints nothing when it finds none.
+// frozen answers prints nothing when it finds none, and the storms say on
+// standard error when the system refused them a process or a thread.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -242,13 +243,22 @@ void allocates_in_thread_child() {
     pthread_join(thread, nullptr);
 }
 
+// Says on standard error how many it had started when the system refused
+// one more, which the run's verdict then shows.
+void tell_refused(const char* what, std::size_t started) {
+  std::fprintf(stderr, "%s failed after %zu\n", what, started);
+}
+
 // 2000 children that sleep (each for at most two seconds, should nothing
 // kill them), or as many as the system lets it start.
 void fork_storm() {
   std::vector<pid_t> children;
   for (int i = 0; i < 2000; ++i) {
     pid_t child = fork();
-    if (child < 0) break;
+    if (child < 0) {
+      tell_refused("fork", children.size());
+      break;
+    }
     if (child == 0) {
       usleep(2000000);
       _exit(0);
@@ -272,7 +282,10 @@ void thread_storm() {
   pthread_attr_setstacksize(&small, 64 << 10);
   for (int i = 0; i < 2000; ++i) {
     pthread_t thread;
-    if (pthread_create(&thread, &small, sleep_a_while, nullptr) != 0) break;
+    if (pthread_create(&thread, &small, sleep_a_while, nullptr) != 0) {
+      tell_refused("thread", static_cast<std::size_t>(i));
+      break;
+    }
     pthread_detach(thread);
   }
   usleep(hold_microseconds);
@@ -318,10 +331,10 @@ double wall_seconds() {
   std::exit(0);
 }
 
-// A correct program that works a while (50 ms of CPU) first: alone it
+// A correct program that works a while (0.1 s of CPU) first: alone it
 // passes, on a machine hogged by others it is starved.
 void works_a_while() {
-  while (thread_cpu_seconds() < 0.05) {
+  while (thread_cpu_seconds() < 0.1) {
   }
 }
 

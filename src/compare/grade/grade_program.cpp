@@ -160,7 +160,7 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     if (too_busy) {
       record.run = false;
       record.too_busy = true;
-      record.why_not_run = too_busy_reason(yours.cpu_seconds, yours.wall_seconds);
+      record.why_not_run = too_busy_reason(yours.cpu_seconds, wall_limit(limits));
       // A machine that stays this busy would cost the wall-clock limit on every case left.
       if (++timeouts == options.max_timeouts && why_not_run.empty())
         why_not_run = timeouts_reason(timeouts);
