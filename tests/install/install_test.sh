@@ -115,10 +115,11 @@ test_install_generator() {
 test_install_manual() {
   cd "$prefix/share/man"
   for page in primesplit primesplit-generate primesplit-compare; do
-    run groff -man -ww -z "man1/$page.1"
+    # -t: tables, as man makes them for a page that starts '\" t.
+    run groff -t -man -ww -z "man1/$page.1"
     expect_status 0
     expect_file "$scratch/err" ''
-    groff -man -Tascii -P-cbou "man1/$page.1" | sed 's/^ *//' >"$scratch/$page.txt"
+    groff -t -man -Tascii -P-cbou "man1/$page.1" | sed 's/^ *//' >"$scratch/$page.txt"
   done
   cmp -s "$scratch/primesplit.txt" "$scratch/primesplit-generate.txt" ||
     fail "primesplit-generate(1) is not primesplit(1)"
