@@ -112,22 +112,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "/sys/fs/cgroup/memory/user.slice/user-0.slice/session-3.scope"},
         // A container without a cgroup namespace: the mount's root is the
         // container's own cgroup.
-        VersionOneCase{"MountedFromItsOwnCgroup", "4:memory:/docker/abc\n",
-                       "30 24 0:26 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
-                       "memory", "/sys/fs/cgroup/memory"},
-        VersionOneCase{"BelowTheMountsRoot", "4:memory:/docker/abc/run\n",
-                       "30 24 0:26 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
-                       "memory", "/sys/fs/cgroup/memory/run"},
-        VersionOneCase{"OutsideTheMountsRoot", "4:memory:/other\n",
-                       "30 24 0:26 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
-                       "memory", ""},
+        VersionOneCase{
+            "MountedFromItsOwnCgroup", "4:memory:/docker/abc\n",
+            "30 24 0:26 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n", "memory",
+            "/sys/fs/cgroup/memory"},
+        VersionOneCase{
+            "BelowTheMountsRoot", "4:memory:/docker/abc/run\n",
+            "30 24 0:26 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n", "memory",
+            "/sys/fs/cgroup/memory/run"},
+        VersionOneCase{
+            "OutsideTheMountsRoot", "4:memory:/other\n",
+            "30 24 0:26 /docker/abc /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n", "memory",
+            ""},
         // A named hierarchy is no controller.
         VersionOneCase{"NamedHierarchyIsNoController", "1:name=memory:/a\n",
                        "45 36 0:41 / /sys/fs/cgroup/x rw - cgroup cgroup rw,name=memory\n",
                        "memory", ""},
         VersionOneCase{"VersionTwoOnly", "0::/user.slice\n",
-                       "35 24 0:30 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw,nsdelegate\n",
-                       "memory", ""},
+                       "35 24 0:30 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw,nsdelegate\n", "memory",
+                       ""},
         VersionOneCase{"NotMounted", separate_cgroup,
                        "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n",
                        "pids", ""}),

@@ -338,22 +338,24 @@ INSTANTIATE_TEST_SUITE_P(
                     timed_out_with(report("1", "1")),
                     Kind::timed_out,
                     waiting_words,
-                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check one, so it "
+                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on "
+                     "check one, so it "
                      "was stopped; primesplit took 0.001 s",
                      "every report had arrived, and then it did not stop: does it stop at the line "
                      "of zeros, and at the end of the input?"}},
-        ExplainCase{"TimedOutAtTheLineThatBreaksARule",
-                    trailing_space,
-                    rejected,
-                    timed_out_with(""),
-                    Kind::timed_out,
-                    waiting_words,
-                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check "
-                     "trailing-space, so it was stopped; primesplit took 0.001 s",
-                     "every report had arrived, and then it did not stop at the line that breaks "
-                     "a rule: does it stop on invalid input?",
-                     "input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
-                     "rule: a line may hold only the digits 0 to 9; column 3 is a space"}},
+        ExplainCase{
+            "TimedOutAtTheLineThatBreaksARule",
+            trailing_space,
+            rejected,
+            timed_out_with(""),
+            Kind::timed_out,
+            waiting_words,
+            {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check "
+             "trailing-space, so it was stopped; primesplit took 0.001 s",
+             "every report had arrived, and then it did not stop at the line that breaks "
+             "a rule: does it stop on invalid input?",
+             "input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
+             "rule: a line may hold only the digits 0 to 9; column 3 is a space"}},
         // Slow on a long last number: shown where it was, not line 1.
         ExplainCase{"TimedOutAfterSomeReports",
                     {"input", "12\n10\n" + std::string(100, '7') + "\n0\n"},
@@ -363,22 +365,23 @@ INSTANTIATE_TEST_SUITE_P(
                     timed_out_with(report("12", "2^2 x 3") + report("10", "2 x 5")),
                     Kind::timed_out,
                     waiting_words,
-                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check input, so "
+                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on "
+                     "check input, so "
                      "it was stopped; primesplit took 0.002 s",
                      "the reports of the first 2 numbers arrived; it was still working on input "
                      "line 3: \"" +
                          std::string(100, '7') + "\" (100 digits)"}},
-        ExplainCase{
-            "TimedOutAfterOneReportAndAHeader",
-            two_numbers,
-            two_answers,
-            timed_out_with(report("12", "2^2 x 3") + "Prvociselny rozklad cisla 10 je:\n"),
-            Kind::timed_out,
-            waiting_words,
-            {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check two-numbers, "
-             "so it was stopped; primesplit took 0.002 s",
-             "the report of the first number arrived; it was still working on input line "
-             "2: \"10\" (2 digits)"}},
+        ExplainCase{"TimedOutAfterOneReportAndAHeader",
+                    two_numbers,
+                    two_answers,
+                    timed_out_with(report("12", "2^2 x 3") + "Prvociselny rozklad cisla 10 je:\n"),
+                    Kind::timed_out,
+                    waiting_words,
+                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on "
+                     "check two-numbers, "
+                     "so it was stopped; primesplit took 0.002 s",
+                     "the report of the first number arrived; it was still working on input line "
+                     "2: \"10\" (2 digits)"}},
         // What arrived is shown when it is wrong, not only cut short.
         ExplainCase{
             "TimedOutAfterAWrongReport",
@@ -387,23 +390,25 @@ INSTANTIATE_TEST_SUITE_P(
             timed_out_with(report("12", "2 x 6")),
             Kind::timed_out,
             waiting_words,
-            {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check two-numbers, so "
+            {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check "
+             "two-numbers, so "
              "it was stopped; primesplit took 0.002 s",
              "no whole report arrived; it was still working on input line 1: \"12\" (2 "
              "digits)",
              "standard output differs at line 2, column 2:", "  expected (primesplit): \"2^2 x 3\"",
              "  yours:                 \"2 x 6\"", marker_after(2)}},
-        ExplainCase{"TimedOutWithNothingArrived",
-                    two_numbers,
-                    two_answers,
-                    timed_out_with(""),
-                    Kind::timed_out,
-                    waiting_words,
-                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check "
-                     "two-numbers, so it was stopped; primesplit took 0.002 s",
-                     "none of its output arrived: what a program still holds in its output buffer "
-                     "is lost when it is stopped, so nothing can be shown (fflush(stdout) after "
-                     "each report shows how far it gets)"}},
+        ExplainCase{
+            "TimedOutWithNothingArrived",
+            two_numbers,
+            two_answers,
+            timed_out_with(""),
+            Kind::timed_out,
+            waiting_words,
+            {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check "
+             "two-numbers, so it was stopped; primesplit took 0.002 s",
+             "none of its output arrived: what a program still holds in its output buffer "
+             "is lost when it is stopped, so nothing can be shown (fflush(stdout) after "
+             "each report shows how far it gets)"}},
         // From 10 s on, a tenth is enough.
         ExplainCase{"LongTimeLimitInTenths",
                     {"one", "1\n0\n"},
@@ -411,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ended(Ending::timed_out, SIGTERM),
                     Kind::timed_out,
                     "timed out after 25 s, having used 0.00 s of CPU: is it waiting for input?",
-                    {"it was still running after 25.0 s (the wall-clock limit, --wall-time) on check one, so "
+                    {"it was still running after 25.0 s (the wall-clock limit, --wall-time) on "
+                     "check one, so "
                      "it "
                      "was stopped; primesplit took 0.250 s",
                      "every report had arrived, and then it did not stop: does it stop at the line "

@@ -194,8 +194,7 @@ struct Given {
   // Any option of grading, which writing or merging files cannot take.
   bool grading(const Options& options) const {
     return seconds || format || jobs || max_timeouts || memory || max_processes || wall_time ||
-           options.keep_going ||
-           !options.input_file.empty() || !options.tests_dir.empty() ||
+           options.keep_going || !options.input_file.empty() || !options.tests_dir.empty() ||
            !options.gradebook.empty() || options.no_sandbox || !options.ro_binds.empty();
   }
 };

@@ -88,9 +88,8 @@ void write_record(Writer& out, const CaseRecord& record) {
 bool read_record(Reader& in, CaseRecord& record) {
   std::size_t run = 0, too_busy = 0, kind = 0, details = 0, notes = 0, peak = 0;
   if (!in.text(record.name) || !in.count(run, 1) || !in.count(too_busy, 1) ||
-      !in.text(record.why_not_run) ||
-      !in.count(kind, most_items) || !in.text(record.verdict.words) ||
-      !in.count(details, most_items))
+      !in.text(record.why_not_run) || !in.count(kind, most_items) ||
+      !in.text(record.verdict.words) || !in.count(details, most_items))
     return false;
   record.run = run == 1;
   record.too_busy = too_busy == 1;

@@ -375,19 +375,17 @@ Headline ending_headline(const Case& named, const Expected& expected, const RunR
                          const RunLimits& limits, std::vector<Detail>& details) {
   switch (yours.ending) {
     case Ending::timed_out:
-      details.push_back({"it was still running after " +
-                         short_seconds_text(wall_limit(limits)) +
+      details.push_back({"it was still running after " + short_seconds_text(wall_limit(limits)) +
                          " (the wall-clock limit, --wall-time) on check " + named.name +
                          ", so it was stopped; primesplit took " +
                          short_seconds_text(expected.seconds)});
       add_time_out_details(named, expected, yours, details);
       return {Kind::timed_out, wall_time_out_words(yours, limits)};
     case Ending::cpu_limit:
-      details.push_back({"its processes together used more than " +
-                         short_seconds_text(limits.seconds) +
-                         " of CPU time (the time limit, -t) on check " + named.name +
-                         ", so it was stopped; primesplit took " +
-                         short_seconds_text(expected.seconds)});
+      details.push_back(
+          {"its processes together used more than " + short_seconds_text(limits.seconds) +
+           " of CPU time (the time limit, -t) on check " + named.name +
+           ", so it was stopped; primesplit took " + short_seconds_text(expected.seconds)});
       add_time_out_details(named, expected, yours, details);
       return {Kind::timed_out, "used more than " + limit_text(limits.seconds) + " of CPU time"};
     case Ending::task_limit: {
@@ -492,8 +490,7 @@ Verdict explain(const Case& named, const Expected& expected, const RunResult& yo
 
 bool ends_the_run(Kind kind) {
   return kind == Kind::crashed || kind == Kind::address_sanitizer ||
-         kind == Kind::printed_too_much || kind == Kind::memory_limit ||
-         kind == Kind::task_limit;
+         kind == Kind::printed_too_much || kind == Kind::memory_limit || kind == Kind::task_limit;
 }
 
 std::string failure_signature(const Case& named, const Expected& expected, const RunResult& yours,

@@ -28,9 +28,12 @@ std::string input_note(const Answered& answered) {
 // What a program runs under on a case with this answer, the tries of the
 // shrinker too.
 RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
-  return {options.limit_seconds,     expected.out.size() + mebibyte,
-          expected.err.size() + mebibyte, options.memory_mib * 1024,
-          options.isolation,         options.wall_seconds,
+  return {options.limit_seconds,
+          expected.out.size() + mebibyte,
+          expected.err.size() + mebibyte,
+          options.memory_mib * 1024,
+          options.isolation,
+          options.wall_seconds,
           options.max_tasks};
 }
 

@@ -121,8 +121,8 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
   // A fresh, empty working directory, gone with the sandbox.
-  add(args, {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--remount-ro", "/", "--",
-             launcher_inside});
+  add(args,
+      {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--remount-ro", "/", "--", launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }

@@ -133,7 +133,8 @@ void set_up_v2() {
 // Only root may make cgroups in the v1 hierarchies, which nothing delegates.
 void set_up_v1() {
   if (geteuid() != 0) return;
-  std::string cgroup = read_text("/proc/self/cgroup"), mountinfo = read_text("/proc/self/mountinfo");
+  std::string cgroup = read_text("/proc/self/cgroup"),
+              mountinfo = read_text("/proc/self/mountinfo");
   for (auto [controller, dir] : {std::pair{"memory", &v1_memory}, std::pair{"pids", &v1_pids},
                                  std::pair{"cpuacct", &v1_cpuacct}}) {
     std::string found = cgroup_v1_directory(cgroup, mountinfo, controller);
@@ -143,15 +144,16 @@ void set_up_v1() {
 
 bool make_run_v2(RunCgroups& run, long memory_limit_kib, long max_tasks) {
   // Named by the process too: a class run's workers share the leaf.
-  std::string dir = own_leaf + "-run-" + std::to_string(getpid()) + "-" +
-                    std::to_string(run_number);
+  std::string dir =
+      own_leaf + "-run-" + std::to_string(getpid()) + "-" + std::to_string(run_number);
   if (mkdir(dir.c_str(), 0755) != 0) return false;
   std::string limit = memory_limit_kib > 0 ? std::to_string(memory_limit_kib * 1024) : "max";
   // No swap, or a run over the limit would swap instead of ending; the
   // whole run is killed at once, not one process of it.
   write_text(dir + "/memory.swap.max", "0");
   write_text(dir + "/memory.oom.group", "1");
-  bool tasks = !v2_pids || max_tasks <= 0 || write_text(dir + "/pids.max", std::to_string(max_tasks));
+  bool tasks =
+      !v2_pids || max_tasks <= 0 || write_text(dir + "/pids.max", std::to_string(max_tasks));
   if (!write_text(dir + "/memory.max", limit) || !tasks) {
     rmdir(dir.c_str());
     return false;
@@ -276,8 +278,8 @@ CgroupFigures read_run_cgroups(const RunCgroups& run) {
   CgroupFigures figures;
   if (!run.memory.empty()) {
     const std::string& dir = run.memory;
-    figures.memory_kib =
-        static_cast<long>(number_in(dir + (run.v2 ? "/memory.current" : "/memory.usage_in_bytes")) / 1024);
+    figures.memory_kib = static_cast<long>(
+        number_in(dir + (run.v2 ? "/memory.current" : "/memory.usage_in_bytes")) / 1024);
     figures.memory_peak_kib = static_cast<long>(
         number_in(dir + (run.v2 ? "/memory.peak" : "/memory.max_usage_in_bytes")) / 1024);
     figures.out_of_memory =
@@ -285,8 +287,9 @@ CgroupFigures read_run_cgroups(const RunCgroups& run) {
   }
   if (!run.pids.empty()) figures.tasks_refused = keyed_value(run.pids + "/pids.events", "max") > 0;
   if (!run.cpu.empty())
-    figures.cpu_seconds = run.v2 ? static_cast<double>(keyed_value(run.cpu + "/cpu.stat", "usage_usec")) * 1e-6
-                                 : static_cast<double>(number_in(run.cpu + "/cpuacct.usage")) * 1e-9;
+    figures.cpu_seconds =
+        run.v2 ? static_cast<double>(keyed_value(run.cpu + "/cpu.stat", "usage_usec")) * 1e-6
+               : static_cast<double>(number_in(run.cpu + "/cpuacct.usage")) * 1e-9;
   return figures;
 }
 

@@ -28,8 +28,8 @@ void leave_run_cgroups(const RunCgroups& run);
 void remove_run_cgroups(RunCgroups& run);
 
 struct CgroupFigures {
-  long memory_kib = 0;       // now
-  long memory_peak_kib = 0;  // the most since the run began, where the kernel keeps it
+  long memory_kib = 0;         // now
+  long memory_peak_kib = 0;    // the most since the run began, where the kernel keeps it
   bool out_of_memory = false;  // the kernel killed a task of the run at the memory limit
   bool tasks_refused = false;  // the kernel refused a fork or a thread at the task limit
   double cpu_seconds = 0;      // of all its tasks, those ended too

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct ProcUsage {
-  long memory_kib = 0;  // resident memory, and what the memfds they hold keep
-  long tasks = 0;       // processes and threads
-  double cpu_seconds = 0;  // theirs and that of the children they have reaped
+  long memory_kib = 0;              // resident memory, and what the memfds they hold keep
+  long tasks = 0;                   // processes and threads
+  double cpu_seconds = 0;           // theirs and that of the children they have reaped
   double longest_wait_seconds = 0;  // the longest any one task has waited to run
 };
 

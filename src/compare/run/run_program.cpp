@@ -379,8 +379,8 @@ void take_figures(Run& run, RunResult& result) {
 // A sandbox that ended without the program's status, when nothing here
 // stopped it: bwrap failed, and its first line says why.
 bool sandbox_failed(const Run& run) {
-  bool stopped_here =
-      run.timed_out || run.too_much_stdout || run.too_much_stderr || run.usage.over() || caught_stop;
+  bool stopped_here = run.timed_out || run.too_much_stdout || run.too_much_stderr ||
+                      run.usage.over() || caught_stop;
   return run.sandboxed && !run.exec_errno && !stopped_here && !run.ended;
 }
 
@@ -434,8 +434,7 @@ double wall_limit(const RunLimits& limits) {
 }
 
 bool run_starved(const RunResult& result, const RunLimits& limits) {
-  return result.ending == Ending::timed_out &&
-         starved(result.longest_wait_seconds, limits.seconds);
+  return result.ending == Ending::timed_out && starved(result.longest_wait_seconds, limits.seconds);
 }
 
 void become_worker() {

@@ -60,8 +60,8 @@ struct RunResult {
   std::string out;
   std::string err;
   double wall_seconds = 0;
-  double cpu_seconds = 0;  // of all its processes, the measure of the CPU-time limit
-  long peak_kib = 0;       // the measure of the memory limit (usage_watch.h)
+  double cpu_seconds = 0;           // of all its processes, the measure of the CPU-time limit
+  long peak_kib = 0;                // the measure of the memory limit (usage_watch.h)
   double longest_wait_seconds = 0;  // in the run queue, of any one task of the run
 };
 

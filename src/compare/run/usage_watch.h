@@ -21,8 +21,8 @@ struct UsageWatch {
   long memory_limit_kib = 0;     // 0: none
   long max_tasks = 0;            // the program's processes and threads; 0: none
   double cpu_limit_seconds = 0;  // 0: none
-  long files_kib = 0;  // what the sandbox's writable file systems hold, as last reported
-  long peak_kib = 0;   // the largest figure seen, or the program's own peak
+  long files_kib = 0;            // what the sandbox's writable file systems hold, as last reported
+  long peak_kib = 0;             // the largest figure seen, or the program's own peak
   double cpu_seconds = 0;
   double longest_wait_seconds = 0;  // in the run queue, of any one task of the run
   bool memory_over = false, tasks_over = false, cpu_over = false;
