@@ -1,9 +1,11 @@
 #include "run/cgroups.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -130,6 +132,22 @@ void set_up_v2() {
   own_leaf = leaf;
 }
 
+// The run cgroups that a tool killed outright left in dir: those of
+// processes that are gone, and empty (rmdir removes nothing else).
+void remove_left_behind(const std::string& dir) {
+  DIR* handle = opendir(dir.c_str());
+  if (!handle) return;
+  const std::string prefix = "primesplit-compare-";
+  while (const dirent* entry = readdir(handle)) {
+    std::string name = entry->d_name;
+    if (name.rfind(prefix, 0) != 0) continue;
+    long pid = std::atol(name.c_str() + prefix.size());
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      rmdir((dir + "/" + name).c_str());
+  }
+  closedir(handle);
+}
+
 // Only root may make cgroups in the v1 hierarchies, which nothing delegates.
 void set_up_v1() {
   if (geteuid() != 0) return;
@@ -138,7 +156,9 @@ void set_up_v1() {
   for (auto [controller, dir] : {std::pair{"memory", &v1_memory}, std::pair{"pids", &v1_pids},
                                  std::pair{"cpuacct", &v1_cpuacct}}) {
     std::string found = cgroup_v1_directory(cgroup, mountinfo, controller);
-    if (v1_usable(found)) *dir = found;
+    if (!v1_usable(found)) continue;
+    *dir = found;
+    remove_left_behind(found);
   }
 }
 
