@@ -305,7 +305,10 @@ CgroupFigures read_run_cgroups(const RunCgroups& run) {
     figures.out_of_memory =
         keyed_value(dir + (run.v2 ? "/memory.events" : "/memory.oom_control"), "oom_kill") > 0;
   }
-  if (!run.pids.empty()) figures.tasks_refused = keyed_value(run.pids + "/pids.events", "max") > 0;
+  if (!run.pids.empty()) {
+    figures.tasks_refused = keyed_value(run.pids + "/pids.events", "max") > 0;
+    figures.tasks_peak = static_cast<long>(number_in(run.pids + "/pids.peak"));
+  }
   if (!run.cpu.empty())
     figures.cpu_seconds =
         run.v2 ? static_cast<double>(keyed_value(run.cpu + "/cpu.stat", "usage_usec")) * 1e-6

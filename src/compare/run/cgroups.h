@@ -32,6 +32,7 @@ struct CgroupFigures {
   long memory_peak_kib = 0;    // the most since the run began, where the kernel keeps it
   bool out_of_memory = false;  // the kernel killed a task of the run at the memory limit
   bool tasks_refused = false;  // the kernel refused a fork or a thread at the task limit
+  long tasks_peak = 0;         // the most tasks at once, where the kernel keeps it
   double cpu_seconds = 0;      // of all its tasks, those ended too
 };
 

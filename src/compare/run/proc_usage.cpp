@@ -67,21 +67,19 @@ bool read_stat(pid_t pid, StatFields& fields) {
   return true;
 }
 
-// The longest wait in the run queue of any task of pid, from the second
-// field of each task's schedstat (nanoseconds).
-double longest_wait(pid_t pid) {
-  double longest = 0;
+// The wait in the run queue of each task of pid, from the second field of
+// its schedstat (nanoseconds).
+void add_waits(pid_t pid, std::vector<std::pair<pid_t, double>>& waits) {
   std::string tasks = proc(pid) + "/task/";
   for (const std::string& task : numbered_entries(tasks)) {
     FILE* file = std::fopen((tasks + task + "/schedstat").c_str(), "r");
     if (!file) continue;
     unsigned long long ran = 0, waited = 0;
-    if (std::fscanf(file, "%llu %llu", &ran, &waited) == 2 &&
-        static_cast<double>(waited) * 1e-9 > longest)
-      longest = static_cast<double>(waited) * 1e-9;
+    if (std::fscanf(file, "%llu %llu", &ran, &waited) == 2)
+      waits.emplace_back(static_cast<pid_t>(std::atol(task.c_str())),
+                         static_cast<double>(waited) * 1e-9);
     std::fclose(file);
   }
-  return longest;
 }
 
 // What the memfds among pid's descriptors hold, each file counted once
@@ -128,14 +126,12 @@ ProcUsage proc_usage(const std::vector<pid_t>& program, const std::vector<pid_t>
       usage.tasks += fields.threads;
     }
     usage.memory_kib += memfd_kib(pid, memfds);
-    if (double wait = longest_wait(pid); wait > usage.longest_wait_seconds)
-      usage.longest_wait_seconds = wait;
+    add_waits(pid, usage.waits);
   }
   for (pid_t pid : helpers) {
     StatFields fields;
     if (read_stat(pid, fields)) usage.cpu_seconds += fields.cpu_seconds;
-    if (double wait = longest_wait(pid); wait > usage.longest_wait_seconds)
-      usage.longest_wait_seconds = wait;
+    add_waits(pid, usage.waits);
   }
 #else
   (void)program;

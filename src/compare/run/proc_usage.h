@@ -5,13 +5,15 @@
 
 #include <sys/types.h>
 
+#include <utility>
 #include <vector>
 
 struct ProcUsage {
-  long memory_kib = 0;              // resident memory, and what the memfds they hold keep
-  long tasks = 0;                   // processes and threads
-  double cpu_seconds = 0;           // theirs and that of the children they have reaped
-  double longest_wait_seconds = 0;  // the longest any one task has waited to run
+  long memory_kib = 0;     // resident memory, and what the memfds they hold keep
+  long tasks = 0;          // processes and threads
+  double cpu_seconds = 0;  // theirs and that of the children they have reaped
+  // How long each task has waited in the run queue so far, by its id.
+  std::vector<std::pair<pid_t, double>> waits;
 };
 
 // program: the program's processes, whose memory, tasks, CPU time and

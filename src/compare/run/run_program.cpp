@@ -408,7 +408,7 @@ void take_ending(Run& run, RunResult& result, int started_status, bool started_r
   }
   result.peak_kib = run.usage.peak_kib;
   if (run.usage.cpu_seconds > result.cpu_seconds) result.cpu_seconds = run.usage.cpu_seconds;
-  result.longest_wait_seconds = run.usage.longest_wait_seconds;
+  result.waits = run.usage.waits;
   result.exec_errno = run.exec_errno;
   result.capped = run.too_much_stdout ? Stream::out : Stream::err;
   result.ending = ending_of(run, result);
@@ -434,7 +434,7 @@ double wall_limit(const RunLimits& limits) {
 }
 
 bool run_starved(const RunResult& result, const RunLimits& limits) {
-  return result.ending == Ending::timed_out && starved(result.longest_wait_seconds, limits.seconds);
+  return result.ending == Ending::timed_out && starved(result.waits, limits.seconds);
 }
 
 void become_worker() {

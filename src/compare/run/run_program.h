@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "run/bwrap_sandbox.h"
+#include "run/usage_watch.h"
 
 // How a program is started. primesplit, trusted, starts directly; a
 // student's program through the launcher, whose report gives the program's
@@ -60,9 +61,9 @@ struct RunResult {
   std::string out;
   std::string err;
   double wall_seconds = 0;
-  double cpu_seconds = 0;           // of all its processes, the measure of the CPU-time limit
-  long peak_kib = 0;                // the measure of the memory limit (usage_watch.h)
-  double longest_wait_seconds = 0;  // in the run queue, of any one task of the run
+  double cpu_seconds = 0;  // of all its processes, the measure of the CPU-time limit
+  long peak_kib = 0;       // the measure of the memory limit (usage_watch.h)
+  RunWaits waits;          // in the run queue, of the run's tasks
 };
 
 // A run that timed out on the wall clock while the machine kept one of its

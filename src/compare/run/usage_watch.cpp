@@ -24,6 +24,20 @@ void account_cgroups(UsageWatch& watch, const CgroupFigures& figures) {
   if (!watch.cgroups.pids.empty() && figures.tasks_refused && watch.max_tasks > 0)
     watch.tasks_over = true;
   if (!watch.cgroups.cpu.empty()) account_cpu(watch, figures.cpu_seconds);
+  if (figures.tasks_peak - watch.helper_tasks > watch.waits.most_program_tasks)
+    watch.waits.most_program_tasks = figures.tasks_peak - watch.helper_tasks;
+}
+
+void account_waits(UsageWatch& watch, const ProcUsage& usage) {
+  for (const auto& [task, seconds] : usage.waits) {
+    double& last = watch.task_waits[task];
+    if (seconds > last) {
+      watch.waits.total_seconds += seconds - last;
+      last = seconds;
+    }
+    if (seconds > watch.waits.longest_seconds) watch.waits.longest_seconds = seconds;
+  }
+  if (usage.tasks > watch.waits.most_program_tasks) watch.waits.most_program_tasks = usage.tasks;
 }
 
 }  // namespace
@@ -39,6 +53,7 @@ bool usage_sampled() {
 }
 
 bool enter_usage_cgroups(UsageWatch& watch, long room) {
+  watch.helper_tasks = room;
   return enter_run_cgroups(watch.cgroups, watch.memory_limit_kib,
                            watch.max_tasks > 0 ? watch.max_tasks + room : 0);
 }
@@ -49,8 +64,7 @@ bool sample_usage(UsageWatch& watch, const std::vector<pid_t>& program,
                   const std::vector<pid_t>& helpers) {
   if (!usage_sampled()) return false;
   ProcUsage usage = proc_usage(program, helpers);
-  if (usage.longest_wait_seconds > watch.longest_wait_seconds)
-    watch.longest_wait_seconds = usage.longest_wait_seconds;
+  account_waits(watch, usage);
   if (watch.cgroups.any()) account_cgroups(watch, read_run_cgroups(watch.cgroups));
   // What the cgroups do not count, the processes' own figures do; the
   // files of the sandbox's tmpfs are charged to a memory cgroup.
@@ -69,6 +83,8 @@ void finish_usage_watch(UsageWatch& watch, long program_peak_kib, double program
   remove_run_cgroups(watch.cgroups);
 }
 
-bool starved(double longest_wait_seconds, double cpu_limit_seconds) {
-  return cpu_limit_seconds > 0 && longest_wait_seconds > cpu_limit_seconds;
+bool starved(const RunWaits& waits, double cpu_limit_seconds) {
+  if (cpu_limit_seconds <= 0) return false;
+  return waits.longest_seconds > cpu_limit_seconds ||
+         (waits.most_program_tasks <= 1 && waits.total_seconds > cpu_limit_seconds);
 }

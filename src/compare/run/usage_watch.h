@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <vector>
 
 #include "run/cgroups.h"
@@ -17,6 +18,13 @@
 // How often a run is sampled, where it is sampled.
 constexpr int usage_sample_milliseconds = 20;
 
+// How long a run's tasks waited in the run queue, ready but not running,
+// for the starvation rule.
+struct RunWaits {
+  double longest_seconds = 0;   // of any one task
+  double total_seconds = 0;     // of all its tasks together, those ended too
+  long most_program_tasks = 0;  // the most the program had at once, as far as seen
+};
 struct UsageWatch {
   long memory_limit_kib = 0;     // 0: none
   long max_tasks = 0;            // the program's processes and threads; 0: none
@@ -24,7 +32,9 @@ struct UsageWatch {
   long files_kib = 0;            // what the sandbox's writable file systems hold, as last reported
   long peak_kib = 0;             // the largest figure seen, or the program's own peak
   double cpu_seconds = 0;
-  double longest_wait_seconds = 0;  // in the run queue, of any one task of the run
+  RunWaits waits;
+  std::map<pid_t, double> task_waits;  // each task's, as last seen
+  long helper_tasks = 0;               // the run's tasks that are not the program's
   bool memory_over = false, tasks_over = false, cpu_over = false;
   RunCgroups cgroups;
   bool over() const { return memory_over || tasks_over || cpu_over; }
@@ -52,7 +62,10 @@ bool sample_usage(UsageWatch& watch, const std::vector<pid_t>& program,
 // samples, and the cgroups' last figures; the run's cgroups are removed.
 void finish_usage_watch(UsageWatch& watch, long program_peak_kib, double program_cpu_seconds);
 
-// The machine, not the run, is to blame for a run whose task waited to run
-// for longer than the CPU-time limit: all of the run's tasks together ran
-// for at most that long, so they cannot have kept it waiting.
-bool starved(double longest_wait_seconds, double cpu_limit_seconds);
+// The machine, not the run, is to blame for a run one of whose tasks
+// waited to run for longer than the CPU-time limit: all of the run's tasks
+// together ran for at most that long, so they cannot have kept it waiting.
+// Nor for a run of a program that never had more than one task whose
+// tasks together (bwrap, the launcher, the program, one after the other)
+// waited longer: one task cannot keep itself waiting.
+bool starved(const RunWaits& waits, double cpu_limit_seconds);
