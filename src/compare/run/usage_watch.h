@@ -10,10 +10,13 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
 #include "run/cgroups.h"
+
+constexpr std::size_t mebibyte = std::size_t{1} << 20;
 
 // How often a run is sampled, where it is sampled.
 constexpr int usage_sample_milliseconds = 20;
