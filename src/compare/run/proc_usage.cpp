@@ -67,9 +67,11 @@ bool read_stat(pid_t pid, StatFields& fields) {
   return true;
 }
 
-// The wait in the run queue of each task of pid, from the second field of
-// its schedstat (nanoseconds).
-void add_waits(pid_t pid, std::vector<std::pair<pid_t, double>>& waits) {
+}  // namespace
+
+// From the second field of each task's schedstat (nanoseconds).
+void add_task_waits(pid_t pid, std::vector<std::pair<pid_t, double>>& waits) {
+#ifdef __linux__
   std::string tasks = proc(pid) + "/task/";
   for (const std::string& task : numbered_entries(tasks)) {
     FILE* file = std::fopen((tasks + task + "/schedstat").c_str(), "r");
@@ -80,7 +82,13 @@ void add_waits(pid_t pid, std::vector<std::pair<pid_t, double>>& waits) {
                          static_cast<double>(waited) * 1e-9);
     std::fclose(file);
   }
+#else
+  (void)pid;
+  (void)waits;
+#endif
 }
+
+namespace {
 
 // What the memfds among pid's descriptors hold, each file counted once
 // over the whole run (seen holds those counted).
@@ -126,12 +134,12 @@ ProcUsage proc_usage(const std::vector<pid_t>& program, const std::vector<pid_t>
       usage.tasks += fields.threads;
     }
     usage.memory_kib += memfd_kib(pid, memfds);
-    add_waits(pid, usage.waits);
+    add_task_waits(pid, usage.waits);
   }
   for (pid_t pid : helpers) {
     StatFields fields;
     if (read_stat(pid, fields)) usage.cpu_seconds += fields.cpu_seconds;
-    add_waits(pid, usage.waits);
+    add_task_waits(pid, usage.waits);
   }
 #else
   (void)program;

@@ -21,6 +21,10 @@ struct ProcUsage {
 // launcher reaps the sandbox's orphans) and waits count.
 ProcUsage proc_usage(const std::vector<pid_t>& program, const std::vector<pid_t>& helpers);
 
+// How long each task of pid has waited in the run queue so far, added to
+// waits by its id.
+void add_task_waits(pid_t pid, std::vector<std::pair<pid_t, double>>& waits);
+
 // The resident memory of these processes, summed; those already gone count
 // nothing.
 long resident_kib(const std::vector<pid_t>& processes);

@@ -454,6 +454,7 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   run.usage.max_tasks = limits.max_tasks;
   run.usage.cpu_limit_seconds = limits.seconds;
   std::vector<std::string> command = launch_command(path, argument, limits);
+  if (!run.direct) start_usage_watch(run.usage);
   bool spawn_failed = false;
   // In cgroups of its own where there are any: the run is born there.
   bool in_cgroups = !run.direct && enter_usage_cgroups(run.usage, helper_tasks(run));

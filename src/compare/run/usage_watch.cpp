@@ -1,5 +1,7 @@
 #include "run/usage_watch.h"
 
+#include <unistd.h>
+
 #include "run/proc_usage.h"
 
 namespace {
@@ -30,12 +32,13 @@ void account_cgroups(UsageWatch& watch, const CgroupFigures& figures) {
 
 void account_waits(UsageWatch& watch, const ProcUsage& usage) {
   for (const auto& [task, seconds] : usage.waits) {
-    double& last = watch.task_waits[task];
+    auto [last, since] = watch.task_waits.try_emplace(task, 0.0, 0.0).first->second;
     if (seconds > last) {
       watch.waits.total_seconds += seconds - last;
-      last = seconds;
+      watch.task_waits[task].first = seconds;
     }
-    if (seconds > watch.waits.longest_seconds) watch.waits.longest_seconds = seconds;
+    if (seconds - since > watch.waits.longest_seconds)
+      watch.waits.longest_seconds = seconds - since;
   }
   if (usage.tasks > watch.waits.most_program_tasks) watch.waits.most_program_tasks = usage.tasks;
 }
@@ -52,6 +55,13 @@ bool usage_sampled() {
 #endif
 }
 
+void start_usage_watch(UsageWatch& watch) {
+  std::vector<std::pair<pid_t, double>> own;
+  add_task_waits(getpid(), own);
+  for (const auto& [task, seconds] : own) watch.task_waits[task] = {seconds, seconds};
+  watch.own_waits = true;
+}
+
 bool enter_usage_cgroups(UsageWatch& watch, long room) {
   watch.helper_tasks = room;
   return enter_run_cgroups(watch.cgroups, watch.memory_limit_kib,
@@ -64,6 +74,7 @@ bool sample_usage(UsageWatch& watch, const std::vector<pid_t>& program,
                   const std::vector<pid_t>& helpers) {
   if (!usage_sampled()) return false;
   ProcUsage usage = proc_usage(program, helpers);
+  if (watch.own_waits) add_task_waits(getpid(), usage.waits);
   account_waits(watch, usage);
   if (watch.cgroups.any()) account_cgroups(watch, read_run_cgroups(watch.cgroups));
   // What the cgroups do not count, the processes' own figures do; the

@@ -36,8 +36,10 @@ struct UsageWatch {
   long peak_kib = 0;             // the largest figure seen, or the program's own peak
   double cpu_seconds = 0;
   RunWaits waits;
-  std::map<pid_t, double> task_waits;  // each task's, as last seen
-  long helper_tasks = 0;               // the run's tasks that are not the program's
+  // Each task's wait as last seen, and as it was when the run began.
+  std::map<pid_t, std::pair<double, double>> task_waits;
+  bool own_waits = false;  // this process's count too (start_usage_watch)
+  long helper_tasks = 0;   // the run's tasks that are not the program's
   bool memory_over = false, tasks_over = false, cpu_over = false;
   RunCgroups cgroups;
   bool over() const { return memory_over || tasks_over || cpu_over; }
@@ -48,6 +50,11 @@ void set_up_usage_watch();
 
 // Whether this system can sample a run while it runs.
 bool usage_sampled();
+
+// Before starting a run: what this process has waited so far, since it
+// serves the run (its input, its output) and its waits during the run are
+// the run's.
+void start_usage_watch(UsageWatch& watch);
 
 // Before starting a run: its cgroups, with room for tasks of the run that
 // are not the program's (the launcher, bwrap), and this process in them.
