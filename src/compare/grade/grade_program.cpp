@@ -36,21 +36,6 @@ RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
           options.max_tasks};
 }
 
-// Runs a case; a run the machine starved is run again once, and too_busy
-// says whether it was starved again.
-OrError<RunResult> run_fairly(const std::string& program, const std::string& input,
-                              const RunLimits& limits, bool& too_busy) {
-  too_busy = false;
-  for (int attempt = 1;; ++attempt) {
-    OrError<RunResult> ran = run_program(program, input, limits);
-    if (!ran || stop_signal() || !run_starved(*ran, limits)) return ran;
-    if (attempt == 2) {
-      too_busy = true;
-      return ran;
-    }
-  }
-}
-
 // Runs a candidate input as the failing case ran, and tells whether it
 // fails the same way; a set-up error or a stop ends the search.
 OrError<Trial> try_candidate(const std::string& program, const GradeOptions& options,
@@ -122,6 +107,19 @@ Error cannot_run(const std::string& program, const std::string& reason, Reporter
 }
 
 }  // namespace
+
+OrError<RunResult> run_fairly(const std::string& program, const std::string& input,
+                              const RunLimits& limits, bool& too_busy) {
+  too_busy = false;
+  for (int attempt = 1;; ++attempt) {
+    OrError<RunResult> ran = run_program(program, input, limits);
+    if (!ran || stop_signal() || !run_starved(*ran, limits)) return ran;
+    if (attempt == 2) {
+      too_busy = true;
+      return ran;
+    }
+  }
+}
 
 OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
                     Reporter& reporter, ProgramResult& result) {
