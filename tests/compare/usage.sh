@@ -28,7 +28,8 @@ $(student correct) 1 2#too many arguments
 -i missing.txt $(student correct)#cannot read missing.txt
 --tests missing $(student correct)#cannot read the test set missing
 --make-tests set -k#--make-tests cannot be used with
---make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --max-processes, --wall-time, --no-sandbox or --ro-bind
+--make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --max-processes, --wall-time, --no-sandbox, --ro-bind or --env
+--make-tests set --env HOME#--make-tests cannot be used with
 --make-tests set --max-processes 8#--make-tests cannot be used with
 --wall-time 1 --add-test set name input#--add-test cannot be used with
 --max-processes -1 $(student correct)#--max-processes must be a whole number from 0 to 4194304: -1
@@ -39,6 +40,9 @@ $(student correct) 1 2#too many arguments
 -m 1048577 $(student correct)#the memory limit must be a whole number of MiB
 -m -1 $(student correct)#the memory limit must be a whole number of MiB
 --ro-bind#--ro-bind needs a value
+--env#--env needs a value
+--env A=B $(student correct)#--env takes the name of a variable, without '=': A=B
+--env= $(student correct)#--env takes the name of a variable, without '=': 
 no-such-program#not found in PATH
 cd#a shell builtin cannot be checked
 ./no-such-program#cannot run ./no-such-program: no such file
@@ -78,6 +82,7 @@ test_help() {
   expect_in out "-m MIB"
   expect_in out "--no-sandbox"
   expect_in out "--ro-bind DIR"
+  expect_in out "--env NAME"
 }
 
 test_version() {

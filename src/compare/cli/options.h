@@ -32,7 +32,8 @@ struct Options {
   long max_processes = 64;  // --max-processes; 0 means no limit
   double wall_seconds = 0;  // --wall-time; 0: twice -t
   bool no_sandbox = false;
-  std::vector<std::string> ro_binds;  // --ro-bind, as given
+  std::vector<std::string> ro_binds;   // --ro-bind, as given
+  std::vector<std::string> env_names;  // --env: passed to the program besides its own
 };
 
 // Reads and validates the whole command line; fails with a usage error.
