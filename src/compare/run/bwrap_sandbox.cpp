@@ -16,6 +16,7 @@
 
 #include "run/launcher_protocol.h"
 #include "run/process_tree.h"
+#include "run/sandbox_refusal.h"
 #include "run/spawn.h"
 
 namespace {
@@ -40,14 +41,18 @@ bool is_inside(const std::string& path, const std::string& dir) {
          path[dir.size()] == '/';
 }
 
-// Whether dir is there before the binds: /tmp, or in what the system's
-// directories, /proc and /dev show.
+// Whether dir is there before the binds: /tmp and /dev/shm (empty tmpfs),
+// or what the system's directories, /proc and /dev show.
 bool in_layout(const std::string& dir) {
+  for (const char* fresh : {"/tmp", "/dev/shm"}) {
+    if (dir == fresh) return true;
+    if (is_inside(dir, fresh)) return false;
+  }
   std::vector<std::string> places = {"/proc", "/dev"};
   places.insert(places.end(), std::begin(system_paths), std::end(system_paths));
   for (const std::string& place : places)
     if (dir == place || is_inside(dir, place)) return true;
-  return dir == "/tmp";
+  return false;
 }
 
 // bwrap makes the directories on the way to what it binds mode 700, which
@@ -185,12 +190,17 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
     add(args, {"--unshare-all", "--unshare-user", "--disable-userns", "--cap-drop", "ALL"});
   add(args, {"--die-with-parent", "--new-session", "--as-pid-1"});
   add_system_paths_for(args, sandbox.uid);
-  add(args, {"--proc", "/proc", "--dev", "/dev"});
+  // The program may write to /tmp and /dev/shm only, each a tmpfs of the
+  // size of the memory limit; the root and /dev, tmpfs of no bound size,
+  // are read-only (the devices in /dev stay writable).
+  add(args, {"--proc", "/proc", "--dev", "/dev", "--remount-ro", "/dev"});
   // Root's directories would be closed to the program's uid.
   std::initializer_list<std::string> writable = {"--perms", "1777"};
-  if (sandbox.uid != 0) add(args, writable);
-  if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
-  add(args, {"--tmpfs", "/tmp"});
+  for (const char* place : {"/dev/shm", "/tmp"}) {
+    if (sandbox.uid != 0) add(args, writable);
+    if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
+    add(args, {"--tmpfs", place});
+  }
   std::vector<std::string> made;
   for (const std::string& bind : sandbox.binds) {
     if (sandbox.uid != 0) add_open_parents(args, bind, made);
@@ -207,7 +217,8 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
   // A fresh, empty working directory, gone with the sandbox.
   if (sandbox.uid != 0) add(args, writable);
-  add(args, {"--dir", sandbox.work_dir, "--chdir", sandbox.work_dir, "--", launcher_inside});
+  add(args, {"--dir", sandbox.work_dir, "--chdir", sandbox.work_dir, "--remount-ro", "/", "--",
+             launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }
@@ -218,8 +229,11 @@ Fd open_program_copy(const Sandbox& sandbox) {
 }
 
 OrError<void> probe_sandbox(Sandbox& sandbox, std::string& words) {
-  if (sandbox.bwrap.empty())
-    return setup_error("bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)");
+  if (sandbox.bwrap.empty()) {
+    RefusalSigns missing;
+    missing.bwrap_found = false;
+    return setup_error(explain_refusal(missing).text);
+  }
   if (!proc_is_own()) {
     // bwrap reads its child's /proc entries by pid: another process's here.
     words = "/proc is another PID namespace's";
@@ -238,13 +252,11 @@ OrError<void> probe_sandbox(Sandbox& sandbox, std::string& words) {
       return {};
     }
   }
-  words = first_line(diagnostics);
-  return setup_error(
-      sandbox.bwrap + " cannot make a sandbox here: " + words +
-      (sandbox.uid != 0
-           ? " (run by root it needs the right to make namespaces and mounts, which a "
-             "container without CAP_SYS_ADMIN lacks)"
-           : " (it needs user namespaces; a container's default seccomp profile blocks them)"));
+  std::string said = first_line(diagnostics);
+  if (said.back() == '.') said.pop_back();
+  words = said;
+  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + said + "; " +
+                     explain_refusal(observe_refusal(said)).text);
 }
 
 bool shows(const std::string& dir, const std::string& path) {

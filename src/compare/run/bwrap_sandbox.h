@@ -33,7 +33,7 @@ struct Sandbox {
   // its uid may run, made from what the tool opens (sandbox_copy_fd).
   std::string program_copy;
   std::string work_dir = sandbox_working_directory;  // the program's working directory
-  std::size_t tmp_bytes = 0;                         // size of the tmpfs /tmp; 0: bwrap's default
+  std::size_t tmp_bytes = 0;  // size of the tmpfs /tmp and /dev/shm; 0: bwrap's default
   // Run by root: the uid the launcher gives the program. bwrap, as root,
   // then makes no user namespace, in which root would be mapped inside.
   uid_t uid = 0;
