@@ -83,8 +83,10 @@ reachable_tool() {
     echo "$COMPARE"
     return
   }
-  mkdir -p "$scratch/tool"
-  cp "$COMPARE" "$PRIMESPLIT" "$(dirname "$COMPARE")/primesplit-compare-launch" "$scratch/tool"
+  if [ ! -d "$scratch/tool" ]; then
+    mkdir -p "$scratch/tool"
+    cp "$COMPARE" "$PRIMESPLIT" "$(dirname "$COMPARE")/primesplit-compare-launch" "$scratch/tool"
+  fi
   echo "$scratch/tool/$(basename "$COMPARE")"
 }
 
@@ -269,8 +271,9 @@ compare_as() {
     compare "$@"
     return
   fi
+  tool=$(reachable_tool)
   set +e
-  setpriv --reuid=65534 --regid=65534 --clear-groups "$COMPARE" "$@" >"$scratch/out" \
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" "$@" >"$scratch/out" \
     2>"$scratch/err" </dev/null
   status=$?
   set -e
