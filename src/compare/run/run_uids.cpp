@@ -73,6 +73,24 @@ bool in_range(const UidRange& range, unsigned long long id) {
   return id >= range.first && id <= range.last;
 }
 
+// The Name and the four Uid figures of a /proc/PID/status, read into a
+// buffer of the caller's: a scan of every process allocates nothing.
+bool process_uids(const char* pid, char (&name)[64], unsigned long long (&ids)[4]) {
+  char path[64], text[4096];
+  std::snprintf(path, sizeof path, "/proc/%s/status", pid);
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return false;
+  text[got] = '\0';
+  name[0] = '\0';
+  std::sscanf(text, "Name: %63s", name);
+  const char* uid_line = std::strstr(text, "\nUid:");
+  return uid_line && std::sscanf(uid_line + 1, "Uid: %llu %llu %llu %llu", &ids[0], &ids[1],
+                                 &ids[2], &ids[3]) == 4;
+}
+
 // What each uid of range owns, one thing said for each: processes first.
 std::map<uid_t, std::string> owners(const UidRange& range) {
   std::map<uid_t, std::string> owned;
@@ -80,38 +98,33 @@ std::map<uid_t, std::string> owners(const UidRange& range) {
   if (DIR* proc = opendir("/proc")) {
     while (const dirent* entry = readdir(proc)) {
       if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-      std::string dir = std::string("/proc/") + entry->d_name;
-      FILE* status = std::fopen((dir + "/status").c_str(), "r");
-      if (!status) continue;
-      char line[256], name[64] = "";
-      while (std::fgets(line, sizeof line, status)) {
-        unsigned long long ids[4];
-        std::sscanf(line, "Name: %63s", name);
-        if (std::sscanf(line, "Uid: %llu %llu %llu %llu", &ids[0], &ids[1], &ids[2], &ids[3]) != 4)
-          continue;
-        for (unsigned long long id : ids)
-          if (in_range(range, id))
-            owned.emplace(static_cast<uid_t>(id),
-                          "it owns process " + std::string(entry->d_name) + " (" + name + ")");
-      }
-      std::fclose(status);
+      char name[64];
+      unsigned long long ids[4];
+      if (!process_uids(entry->d_name, name, ids)) continue;
+      for (unsigned long long id : ids)
+        if (in_range(range, id) && owned.count(static_cast<uid_t>(id)) == 0)
+          owned.emplace(static_cast<uid_t>(id),
+                        "it owns process " + std::string(entry->d_name) + " (" + name + ")");
     }
     closedir(proc);
   }
 #endif
-  std::vector<std::string> shared = {"/tmp", "/var/tmp", "/dev/shm"};
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) shared.push_back(tmpdir);
-  for (const std::string& dir : shared) {
-    DIR* handle = opendir(dir.c_str());
+  const char* tmpdir = std::getenv("TMPDIR");
+  for (const char* dir : {"/tmp", "/var/tmp", "/dev/shm", tmpdir}) {
+    if (!dir || !*dir) continue;
+    DIR* handle = opendir(dir);
     if (!handle) continue;
     while (const dirent* entry = readdir(handle)) {
       struct stat info {};
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
           fstatat(dirfd(handle), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         continue;
-      std::string path = dir + (dir.back() == '/' ? "" : "/") + entry->d_name;
       for (unsigned long long id : {info.st_uid, info.st_gid})
-        if (in_range(range, id)) owned.emplace(static_cast<uid_t>(id), "it owns " + path);
+        if (in_range(range, id) && owned.count(static_cast<uid_t>(id)) == 0) {
+          std::string path = dir;
+          owned.emplace(static_cast<uid_t>(id),
+                        "it owns " + path + (path.back() == '/' ? "" : "/") + entry->d_name);
+        }
     }
     closedir(handle);
   }
