@@ -73,6 +73,13 @@ test_uids_in_use_are_passed_over() {
   compare --uid-range 61102-61102 -i "$scratch/input" "$scratch/programs/third-uid"
   expect_status 2
   expect_in err "uid 61102 of --uid-range is not used: it owns $TMPDIR/left-behind"
+  # A user's uid is not taken either.
+  user=$(awk -F: '$3 == 65534 { print $1; exit }' /etc/passwd)
+  if [ -n "$user" ]; then
+    compare --uid-range 65534-65534 -i "$scratch/input" "$scratch/programs/third-uid"
+    expect_status 2
+    expect_in err "uid 65534 of --uid-range is not used: it is the user $user"
+  fi
   # In a user namespace that maps root alone, no uid of the range exists.
   set +e
   unshare --user --map-root-user "$COMPARE" --uid-range 61201-61202 -i "$scratch/input" \

@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -144,10 +142,31 @@ bool is_mapped(uid_t uid) {
   return mapped;
 }
 
+// The name in a passwd or group file whose third field is id, or "". Read
+// straight from the file: the name service would load its modules into
+// this process for a question that local accounts answer.
+std::string named_in(const char* file_name, uid_t id) {
+  FILE* file = std::fopen(file_name, "re");
+  if (!file) return "";
+  char line[1024];
+  std::string found;
+  while (found.empty() && std::fgets(line, sizeof line, file)) {
+    char* first = std::strchr(line, ':');
+    char* second = first ? std::strchr(first + 1, ':') : nullptr;
+    if (!second) continue;
+    char* end = nullptr;
+    unsigned long long number = std::strtoull(second + 1, &end, 10);
+    if (end != second + 1 && *end == ':' && number == id) found.assign(line, first);
+  }
+  std::fclose(file);
+  return found;
+}
+
 std::string account_of(uid_t uid) {
-  if (const passwd* user = getpwuid(uid)) return std::string("it is the user ") + user->pw_name;
-  if (const group* named = getgrgid(static_cast<gid_t>(uid)))
-    return std::string("it is the number of the group ") + named->gr_name;
+  if (std::string user = named_in("/etc/passwd", uid); !user.empty())
+    return "it is the user " + user;
+  if (std::string group = named_in("/etc/group", uid); !group.empty())
+    return "it is the number of the group " + group;
   return "";
 }
 
