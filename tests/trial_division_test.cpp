@@ -285,7 +285,7 @@ std::string product(const std::string& a, const std::string& b) {
 // products; every number from 2^64 - 300 to 2^64 + 150; random numbers of
 // 7 to 20 digits that no table prime divides, most of them primes.
 std::vector<std::string> prime_test_rests() {
-  std::vector<std::string> rests;
+  std::vector<std::string> rests = {"1"};
   for (const unsigned long long n :
        {2047ull, 1373653ull, 25326001ull, 3215031751ull, 2152302898747ull, 3474749660383ull,
         341550071728321ull, 3825123056546413051ull, 561ull, 41041ull, 825265ull, 321197185ull,
