@@ -224,10 +224,10 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
 }  // namespace
 
 int trial_divide(int* digits, Factor* factors) {
-  Limbs n = from_digits(digits);
+  Limbs n = from_digits(digits, digit_count);
   const int found = divide_table_primes(n, factors, nullptr);
   // Nothing divided: the plain loop never touches the typed digits.
-  if (found > 0) to_digits(n, digits, digit_count);
+  if (found > 0) digit_count = to_digits(n, digits, digit_count);
   return found;
 }
 
@@ -238,7 +238,7 @@ void use_fastest_path() { chosen_kernels = choose_kernels(); }
 void use_prime_rest_stop(bool on) { prime_rest_stop = on; }
 
 bool is_smooth(const int* digits) {
-  Limbs n = from_digits(digits);
+  Limbs n = from_digits(digits, digit_count);
   SmoothBound bound = start_bound();
   Factor factors[max_factors];
   divide_table_primes(n, factors, &bound);
