@@ -167,12 +167,14 @@ bool exceeds_smooth_bound(SmoothBound& bound, const Limbs& n, std::uint32_t p) {
 }
 
 // n is 1 or a prime, and every prime below it has been divided out (3 and
-// 5): the plain loop divides a prime below the bound out when it reaches it.
-void finish_at_prime_rest(Limbs& n, Factor* factors, int& found) {
+// 5): the plain loop divides a prime below the bound out when it reaches
+// it. Returns how many factors there are then.
+int finish_at_prime_rest(Limbs& n, Factor* factors, int found) {
   if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < divisor_bound) {
     factors[found++] = {static_cast<int>(n.limb[0]), 1};
     n.limb[0] = 1;
   }
+  return found;
 }
 
 bool is_proven_prime(const Limbs& n) {
@@ -189,10 +191,10 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
   int found = 0;
   bool rest_tested = false;  // n as it is now has been through the test of 5
   for (int k = 0; k < prime_count;) {
-    if (prime_rest_stop && !rest_tested && k >= prime_test_start && n.size <= 2) {
+    if (k >= prime_test_start && !rest_tested && n.size <= 2 && prime_rest_stop) {
       rest_tested = true;
       if (is_proven_prime(n)) {
-        finish_at_prime_rest(n, factors, found);
+        found = finish_at_prime_rest(n, factors, found);
         break;
       }
     }
@@ -200,7 +202,7 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
     const Block block = prepare_block(k / block_size, scan.size);
     const auto p = static_cast<std::uint32_t>(block.prime[k - block_start]);
     if (below_square(n, p)) {
-      finish_at_prime_rest(n, factors, found);
+      found = finish_at_prime_rest(n, factors, found);
       break;
     }
     if (bound != nullptr && exceeds_smooth_bound(*bound, n, p)) {
