@@ -63,9 +63,47 @@ Modulus modulus_of(std::uint64_t n) {
   return {n, inverse, one, n - one, static_cast<std::uint64_t>(Wide{one} * one % n)};
 }
 
-// Whether n passes the strong test to every one of the bases (see 1). The
-// bases' powers are computed side by side: their products do not wait for
-// each other, so the processor overlaps them.
+// 2x mod n for x < n, so 2xR mod n in Montgomery form: the sum, less n
+// where it reaches n or wraps past 2^64 (then 2x > n, and 2x - n < n).
+std::uint64_t doubled(const Modulus& m, std::uint64_t x) {
+  const std::uint64_t sum = x + x;
+  return sum < x || sum >= m.n ? sum - m.n : sum;
+}
+
+// Whether each x[i] = a^d passes the strong test (see 1): it is 1 or -1,
+// or one of its next s - 1 squares is -1; passed[i] already set for a base
+// that is skipped.
+template <std::size_t count>
+bool all_pass(const Modulus& m, std::uint64_t (&x)[count], bool (&passed)[count], int s) {
+  for (std::size_t i = 0; i < count; ++i)
+    passed[i] = passed[i] || x[i] == m.one || x[i] == m.minus_one;
+  for (int r = 1; r < s; ++r) {
+    for (std::size_t i = 0; i < count; ++i) {
+      x[i] = multiply(m, x[i], x[i]);
+      passed[i] = passed[i] || x[i] == m.minus_one;
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (!passed[i]) return false;
+  return true;
+}
+
+// Base 2 alone: 2^d by squaring and doubling, an addition where the other
+// bases need a product. n is odd, so it never divides 2.
+bool passes_base_2(const Modulus& m) {
+  const int s = std::countr_zero(m.n - 1);
+  const std::uint64_t d = (m.n - 1) >> s;
+  std::uint64_t x[1] = {doubled(m, m.one)};  // the top bit of d
+  for (int bit = static_cast<int>(std::bit_width(d)) - 2; bit >= 0; --bit) {
+    x[0] = multiply(m, x[0], x[0]);
+    if ((d >> bit & 1) != 0) x[0] = doubled(m, x[0]);
+  }
+  bool passed[1] = {false};
+  return all_pass(m, x, passed, s);
+}
+
+// The other bases, their powers side by side: their products do not wait
+// for each other, so the processor overlaps them.
 template <std::size_t count>
 bool passes_strong_test(const Modulus& m, const std::uint64_t (&bases)[count]) {
   const int s = std::countr_zero(m.n - 1);
@@ -83,17 +121,7 @@ bool passes_strong_test(const Modulus& m, const std::uint64_t (&bases)[count]) {
     if ((d >> bit & 1) != 0)
       for (std::size_t i = 0; i < count; ++i) x[i] = multiply(m, x[i], base[i]);
   }
-  for (std::size_t i = 0; i < count; ++i)
-    passed[i] = passed[i] || x[i] == m.one || x[i] == m.minus_one;
-  for (int r = 1; r < s; ++r) {
-    for (std::size_t i = 0; i < count; ++i) {
-      x[i] = multiply(m, x[i], x[i]);
-      passed[i] = passed[i] || x[i] == m.minus_one;
-    }
-  }
-  for (std::size_t i = 0; i < count; ++i)
-    if (!passed[i]) return false;
-  return true;
+  return all_pass(m, x, passed, s);
 }
 
 }  // namespace
@@ -102,10 +130,9 @@ bool is_prime_64(std::uint64_t n) {
   if (n < 2) return false;
   if (n % 2 == 0) return n == 2;
   // Base 2 alone first: nearly every composite fails it.
-  constexpr std::uint64_t first_base[] = {2};
   constexpr std::uint64_t other_bases[] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
   const Modulus m = modulus_of(n);
-  return passes_strong_test(m, first_base) && passes_strong_test(m, other_bases);
+  return passes_base_2(m) && passes_strong_test(m, other_bases);
 }
 
 }  // namespace primesplit
