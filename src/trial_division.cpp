@@ -32,10 +32,13 @@
 //    - As always, the rest is written back to the digits only if something
 //      divided: a prime typed with leading zeros keeps them (0001000003
 //      gives 1 x 0001000003), written from the digits, not from n.
-//    The test is made once for each value of n, from the second block on:
-//    a number that reaches it has no factor below 3673 and is a prime often
-//    enough to pay for the test, which runs before that block is built, so
-//    that a short number whose rest is a prime never makes the table grow.
+//    When to test changes only the time, never the outcome. The test is
+//    made at most once for each value of n, from the second block on (a
+//    number that reaches it has no factor below 3673, and is a prime often
+//    enough to pay for it), and only where the scan it may cut short is
+//    long or would build more of the table (worth_testing). It runs before
+//    the block is built, so that a short number whose rest is a prime
+//    never makes the table grow.
 // Divisions themselves are rare and stay plain, on 32-bit limbs (limbs.h).
 #include "trial_division.h"
 
@@ -68,8 +71,11 @@ static_assert(compare(power_of(largest_prime, max_smooth_exponent), power_of(10,
 // Tests turn it off, to compare with the scan without it.
 bool prime_rest_stop = true;
 
-// The primality test of 5 is made from this prime index on.
+// The primality test of 5 is made from this prime index on, where the scan
+// it may save is at least this many primes, about what the test of a prime
+// takes, or would build more of the table.
 constexpr int prime_test_start = block_size;
+constexpr double least_saved_scan = 4096;
 
 bool below_square(const Limbs& n, std::uint64_t p) {
   if (n.size > 2) return false;
@@ -177,10 +183,25 @@ int finish_at_prime_rest(Limbs& n, Factor* factors, int found) {
   return found;
 }
 
-bool is_proven_prime(const Limbs& n) {
-  if (n.size > 2) return false;
-  const std::uint64_t high = n.size == 2 ? std::uint64_t{n.limb[1]} << 32 : 0;
-  return is_prime_64(high | n.limb[0]);
+std::uint64_t value_of(const Limbs& n) {
+  return (n.size == 2 ? std::uint64_t{n.limb[1]} << 32 : 0) | n.limb[0];
+}
+
+// Whether the test of 5 is worth making for n below 2^64 at prime index k:
+// the scan would go on to the prime nearest the square root of n, or to the
+// end of the table, and the primes up to x are about x / (ln x - 1). Only
+// an estimate of the cost: either answer gives the same outcome.
+bool worth_testing(const Limbs& n, int k) {
+  const double root =
+      std::min(std::sqrt(static_cast<double>(value_of(n))), static_cast<double>(largest_prime));
+  const double scan_end = root / (std::log(root) - 1);
+  return scan_end - k >= least_saved_scan || scan_end >= divisor_table.blocks_unpacked * block_size;
+}
+
+// Whether n below 2^64 ends the scan at prime index k (5). Out of line, so
+// that the scan's own loop keeps its registers.
+[[gnu::noinline]] bool ends_at_proven_prime(const Limbs& n, int k) {
+  return worth_testing(n, k) && is_prime_64(value_of(n));
 }
 
 // Divides every table prime out of n as the plain loop would, recording
@@ -193,7 +214,7 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
   for (int k = 0; k < prime_count;) {
     if (k >= prime_test_start && !rest_tested && n.size <= 2 && prime_rest_stop) {
       rest_tested = true;
-      if (is_proven_prime(n)) {
+      if (ends_at_proven_prime(n, k)) {
         found = finish_at_prime_rest(n, factors, found);
         break;
       }
