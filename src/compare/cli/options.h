@@ -30,11 +30,12 @@ struct Options {
   }
   long memory_mib = 256;  // -m; 0 means no limit
   bool no_sandbox = false;
-  std::vector<std::string> ro_binds;  // --ro-bind, as given
+  std::vector<std::string> ro_binds;   // --ro-bind, as given
+  std::vector<std::string> env_names;  // --env: passed to the program besides its own
 };
 
-// Reads and validates the whole command line; a usage error in error.
-bool parse_options(int argc, char** argv, Options& options, Error& error);
+// Reads and validates the whole command line; fails with a usage error.
+OrError<Options> parse_options(int argc, char** argv);
 
 // -h's text: the usage lines, then the options.
 std::string help_text();

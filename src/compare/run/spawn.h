@@ -6,15 +6,19 @@
 
 #include <initializer_list>
 
+#include "run/fd.h"
+
 // dup2(from, to) in the child, or close(to) when from is negative.
 struct Redirect {
   int from, to;
 };
 
 // Fills pid, or returns the errno of posix_spawn (of exec, with glibc).
-// argv ends with a null pointer; the environment is this process's.
-int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redirects, pid_t& pid);
+// argv, and envp when given, end with a null pointer; without envp the
+// environment is this process's.
+int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redirects, pid_t& pid,
+                       char* const envp[] = nullptr);
 
 // A pipe whose ends are close-on-exec and numbered above the descriptors
 // a child is given, so that no dup2 onto itself leaves one open by mistake.
-bool make_high_pipe(int fds[2]);
+bool make_high_pipe(Pipe& pipe);
