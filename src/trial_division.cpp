@@ -72,10 +72,11 @@ static_assert(compare(power_of(largest_prime, max_smooth_exponent), power_of(10,
 bool prime_rest_stop = true;
 
 // The primality test of 5 is made from this prime index on, where the scan
-// it may save is at least this many primes, about what the test of a prime
-// takes, or would build more of the table.
+// it may save is at least this many primes or would build more of the
+// table. The test of a prime takes about as long as the scan of 7000, that
+// of a composite 2000, so it pays where one rest in three is a prime.
 constexpr int prime_test_start = block_size;
-constexpr double least_saved_scan = 4096;
+constexpr double least_saved_scan = 16384;
 
 bool below_square(const Limbs& n, std::uint64_t p) {
   if (n.size > 2) return false;
