@@ -189,9 +189,9 @@ std::uint64_t value_of(const Limbs& n) {
 }
 
 // Whether the test of 5 is worth making for n below 2^64 at prime index k:
-// the scan would go on to the prime nearest the square root of n, or to the
-// end of the table, and the primes up to x are about x / (ln x - 1). Only
-// an estimate of the cost: either answer gives the same outcome.
+// the scan would go on up to the square root of n, or to the end of the
+// table, and the primes up to x are about x / (ln x - 1). Only an estimate
+// of the cost: either answer gives the same outcome.
 bool worth_testing(const Limbs& n, int k) {
   const double root =
       std::min(std::sqrt(static_cast<double>(value_of(n))), static_cast<double>(largest_prime));
