@@ -120,10 +120,11 @@ test_install_generator() {
 test_install_manual() {
   cd "$prefix/share/man"
   for page in primesplit primesplit-generate primesplit-compare; do
-    run groff -man -ww -z "man1/$page.1"
+    # -t: tables, as man makes them for a page that starts '\" t.
+    run groff -t -man -ww -z "man1/$page.1"
     expect_status 0
     expect_file "$scratch/err" ''
-    groff -man -Tascii -P-cbou "man1/$page.1" | sed 's/^ *//' >"$scratch/$page.txt"
+    groff -t -man -Tascii -P-cbou "man1/$page.1" | sed 's/^ *//' >"$scratch/$page.txt"
   done
   cmp -s "$scratch/primesplit.txt" "$scratch/primesplit-generate.txt" ||
     fail "primesplit-generate(1) is not primesplit(1)"
@@ -152,7 +153,8 @@ test_compare_version() {
 
 # The installed tool finds the installed primesplit beside it; a copy of
 # primesplit is refused as primesplit is, and a program that runs one
-# agrees with it on every check.
+# agrees with it on every check. Where the system makes no sandbox, the one
+# line that says so is all of standard error.
 test_compare_agrees() {
   mkdir "$scratch/cwd" "$scratch/tmp"
   cp "$bin/primesplit" "$scratch/copy"
@@ -164,7 +166,9 @@ test_compare_agrees() {
   TMPDIR=$scratch/tmp run "$bin/primesplit-compare" "$scratch/agrees" 1
   expect_status 0
   [ "$(tail -n 1 "$scratch/out")" = "52 passed, 0 failed" ] || fail "not the summary line"
-  expect_file "$scratch/err" ''
+  grep -v "^primesplit-compare: running $scratch/agrees without a sandbox: " "$scratch/err" \
+    >"$scratch/err-besides-sandbox" || true
+  expect_file "$scratch/err-besides-sandbox" ''
   [ -z "$(ls -A "$scratch/cwd")" ] && [ -z "$(ls -A "$scratch/tmp")" ] ||
     fail "files were left behind"
 }
@@ -229,7 +233,7 @@ test_compare_inputs() {
 "
     rm "$saved"
   done <<EOF
-instance#-t 1#sleep 5; exec "$p"#timed out#it was still running after 1.000 s (the time limit, -t) on check input
+instance#-t 1#sleep 5; exec "$p"#timed out after 2 s, having used#it was still running after 2.000 s (the wall-clock limit, --wall-time) on check input
 no-final-zero##{ cat; echo 0; } | "$p"#should have rejected this input#exit status: expected (primesplit) 100 (invalid input), yours 0
 stray-letter##tr -d a | "$p"#should have rejected this input#rule: a line may hold only the digits 0 to 9; column 2 is the letter 'a'
 crlf##tr -d '\r' | "$p"#should have rejected this input#column 8 is a carriage return (\r): a Windows line ending

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "run/launcher_protocol.h"
+#include "run/sandbox_refusal.h"
 #include "run/spawn.h"
 
 namespace {
@@ -111,23 +112,31 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   if (sandbox.as_nobody)
     add(args, {"--uid", std::to_string(nobody_id), "--gid", std::to_string(nobody_id)});
   add_system_paths(args);
-  add(args, {"--proc", "/proc", "--dev", "/dev"});
-  if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
-  add(args, {"--tmpfs", "/tmp"});
+  // The program may write to /tmp and /dev/shm only, each a tmpfs of the
+  // size of the memory limit; the root and /dev, tmpfs of no bound size,
+  // are read-only (the devices in /dev stay writable).
+  add(args, {"--proc", "/proc", "--dev", "/dev", "--remount-ro", "/dev"});
+  for (const char* place : {"/dev/shm", "/tmp"}) {
+    if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
+    add(args, {"--tmpfs", place});
+  }
   for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
   for (const std::string& file : sandbox.masked_files) add(args, {"--ro-bind", "/dev/null", file});
   for (const std::string& dir : sandbox.masked_dirs)
     add(args, {"--tmpfs", dir, "--remount-ro", dir});
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
-  add(args, {"--dir", sandbox_working_directory, "--chdir", sandbox_working_directory, "--",
-             launcher_inside});
+  add(args, {"--dir", sandbox_working_directory, "--chdir", sandbox_working_directory,
+             "--remount-ro", "/", "--", launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }
 
 OrError<void> probe_sandbox(Sandbox& sandbox) {
-  if (sandbox.bwrap.empty())
-    return setup_error("bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)");
+  if (sandbox.bwrap.empty()) {
+    RefusalSigns missing;
+    missing.bwrap_found = false;
+    return setup_error(explain_refusal(missing).text);
+  }
   std::string diagnostics;
   if (run_probe(sandbox, diagnostics)) return {};
   // bwrap before 0.10 has no --size: its /tmp is then as large as tmpfs allows.
@@ -140,9 +149,10 @@ OrError<void> probe_sandbox(Sandbox& sandbox) {
       return {};
     }
   }
-  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
-                     " (it needs user namespaces; a container's default seccomp profile blocks "
-                     "them)");
+  std::string said = first_line(diagnostics);
+  if (said.back() == '.') said.pop_back();
+  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + said + "; " +
+                     explain_refusal(observe_refusal(said)).text);
 }
 
 bool shows(const std::string& dir, const std::string& path) {
