@@ -63,7 +63,8 @@ test_where_proc_is_not_its_own() {
     started=$(now_ms)
     set +e
     # shellcheck disable=SC2046,SC2086 # the options are split on purpose.
-    timeout -s KILL 20 $as $namespace "$tool" $(mode_options "$mode") -t 0.5 "$program" 0 \
+    timeout -s KILL 20 $as $namespace "$tool" $(mode_options "$mode") -t 0.5 --wall-time 0.5 \
+      "$program" 0 \
       >"$scratch/out" 2>"$scratch/err" </dev/null
     status=$?
     set -e
