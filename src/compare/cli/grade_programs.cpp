@@ -1,9 +1,12 @@
 #include "cli/grade_programs.h"
 
+#include <algorithm>
+
 #include "cli/class_workers.h"
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
 #include "run/choose_isolation.h"
+#include "run/run_pool.h"
 #include "run/run_program.h"
 
 namespace {
@@ -29,15 +32,27 @@ IsolationRequest isolation_request(const Options& options) {
   return {options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib};
 }
 
+// The processors -j shares out, given or not.
+unsigned job_budget(const Options& options) {
+  return options.jobs ? options.jobs : processor_count();
+}
+
 // One program in its sandbox (or contained without one), in the process
-// that grades it.
+// that grades it, with up to checks_at_once of its checks running at once:
+// one runs here, as it always did; more run in a pool's processes.
 bool grade_isolated(const Options& options, const std::string& program,
                     const std::string& reference, AnsweredCases& cases, Reporter& reporter,
-                    ProgramResult& result, Error& error) {
+                    ProgramResult& result, unsigned checks_at_once, Error& error) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  return isolate(isolation_request(options), program, sandbox, grading.isolation, error) &&
-         grade(program, cases, grading, reporter, result, error);
+  if (!isolate(isolation_request(options), program, sandbox, grading.isolation, error))
+    return false;
+  if (checks_at_once <= 1) {
+    SerialRunner here;
+    return grade(program, cases, grading, here, reporter, result, error);
+  }
+  RunPool pool(checks_at_once);
+  return grade(program, cases, grading, pool, reporter, result, error);
 }
 
 // Nothing of a worker's grading is shown as it happens: the parent reports
@@ -64,12 +79,13 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
 std::string grade_in_worker(const Options& options, const std::string& program,
-                            const std::string& reference, AnsweredCases& cases) {
+                            const std::string& reference, AnsweredCases& cases,
+                            unsigned checks_at_once) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
   Error error;
-  if (grade_isolated(options, program, reference, cases, silent, result, error))
+  if (grade_isolated(options, program, reference, cases, silent, result, checks_at_once, error))
     return encode_result(result);
   if (error.kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), error.message));
@@ -102,9 +118,14 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     if (!isolate(isolation_request(options), programs[i], sandbox, isolation, error)) return false;
     break;
   }
+  // The workers and their checks share the budget: as many workers as it
+  // allows, each with an equal share of it for its checks.
+  unsigned jobs = job_budget(options);
+  unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, programs.size()));
+  unsigned checks_at_once = std::max(1u, jobs / std::max(1u, workers));
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, programs[i], reference, cases);
+    return grade_in_worker(options, programs[i], reference, cases, checks_at_once);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -118,7 +139,6 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
   };
-  unsigned jobs = options.jobs ? options.jobs : processor_count();
   std::string system_error;
   switch (run_workers(programs.size(), jobs, work, deliver, system_error)) {
     case ClassEnd::done:
@@ -138,7 +158,8 @@ bool grade_one(const Options& options, const std::string& reference, AnsweredCas
   std::string program;
   ProgramResult result;
   bool runnable = runnable_program(options.programs[0], reference, program, error);
-  if (runnable && grade_isolated(options, program, reference, cases, reporter, result, error)) {
+  if (runnable && grade_isolated(options, program, reference, cases, reporter, result,
+                                 job_budget(options), error)) {
     outcome.any_failed = tally(result).failed > 0;
     return true;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run/error.h"
+#include "run/runner.h"
 
 struct Case {
   std::string name;
@@ -47,15 +48,25 @@ const std::vector<InputClass>& input_classes();
 std::vector<std::string> derived_names(const std::string& base);
 std::vector<Case> derived_cases(const std::string& base, const std::string& instance);
 
-// The cases of a run, all named from the start and answered in order, each
-// once: all at hand for a frozen set, round by round for a live run.
+// The cases of a run, all named from the start, each answered once: all at
+// hand for a frozen set, round by round for a live run.
 class AnsweredCases {
  public:
   virtual ~AnsweredCases() = default;
   virtual std::size_t size() const = 0;
   virtual const std::string& name(std::size_t i) const = 0;
-  // Case i with its answer; fails with a set-up error or a stop.
+  // Case i with its answer, running what it still needs here, one run at a
+  // time; fails with a set-up error or a stop.
   virtual bool answer(std::size_t i, Answered& answered, Error& error) = 0;
+  // Answered ahead through a runner, in parallel with other runs: ready(i)
+  // when answer(i) needs no run; else work(i, request) gives a run that
+  // case i waits for, once (false: none left to give, one is under way),
+  // and take(i, ...) its result. Cases at hand are always ready.
+  virtual bool ready(std::size_t) const { return true; }
+  virtual bool work(std::size_t, RunRequest&) { return false; }
+  virtual bool take(std::size_t, const RunResult&, const std::string& /*system_error*/, Error&) {
+    return true;
+  }
 };
 
 // A frozen set's cases, read beforehand.

@@ -1,8 +1,9 @@
 // Grades one program: runs it on cases whose answers are known, explains
 // each run and tells a reporter, stopping at the first failure unless asked
 // to go on. Live and frozen runs share it; a class run calls it once per
-// worker process, since the state of a run (its process group) is the
-// process's.
+// worker process. The runs go through a runner, several at once where it
+// has the slots, and are told in the order of the cases as one at a time
+// would have told them.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "grade/results.h"
 #include "run/error.h"
 #include "run/run_program.h"
+#include "run/runner.h"
 
 struct GradeOptions {
   double limit_seconds = 10;     // -t
@@ -28,6 +30,9 @@ struct GradeOptions {
 
 // Fills result and tells reporter from program_begin to program_end. Fails
 // with a set-up error or a stop; when the program itself cannot be started,
-// reporter.abort is told first.
+// reporter.abort is told first. The run stops at the first failure in the
+// order of the cases: the runs after it still under way are stopped and
+// count nothing; the first failure is shrunk once every run before it has
+// ended, alone. The runner is left with no run under way.
 bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
-           Reporter& reporter, ProgramResult& result, Error& error);
+           Runner& runner, Reporter& reporter, ProgramResult& result, Error& error);

@@ -22,33 +22,26 @@ std::string describe_failure(const RunResult& run) {
   }
 }
 
-// Runs primesplit; fails when it cannot be run or a stop was asked for.
-bool run_primesplit(const std::string& reference, const std::string& input, const RunLimits& limits,
-                    const char* argument, const std::string& what, RunResult& run, Error& error) {
-  std::string system_error;
-  if (!run_program(reference, input, limits, run, system_error, argument)) {
-    error = setup_error(what + ": it could not be started: " + system_error);
-    return false;
-  }
-  if (stop_signal()) {
-    error = stopped_error();
-    return false;
-  }
-  return true;
+RunRequest generate_request(const std::string& reference) {
+  return {reference, "", {0, reference_cap, reference_cap}, "-generate"};
 }
 
-bool generate_instance(const std::string& reference, unsigned long round, std::string& instance,
-                       Error& error) {
+// A run of primesplit that this tool could not set up.
+bool started(const std::string& what, const std::string& system_error, Error& error) {
+  if (system_error.empty()) return true;
+  error = setup_error(what + ": it could not be started: " + system_error);
+  return false;
+}
+
+bool generated_instance(unsigned long round, const RunResult& run, const std::string& system_error,
+                        std::string& instance, Error& error) {
   std::string what = "primesplit -generate failed in round " + std::to_string(round);
-  RunResult run;
-  if (!run_primesplit(reference, "", {0, reference_cap, reference_cap}, "-generate", what, run,
-                      error))
-    return false;
+  if (!started(what, system_error, error)) return false;
   if (run.ending != Ending::exited || run.status != 0 || run.out.empty()) {
     error = setup_error(what + ": " + describe_failure(run));
     return false;
   }
-  instance = std::move(run.out);
+  instance = run.out;
   return true;
 }
 
@@ -69,8 +62,12 @@ bool find_reference(std::string& reference, Error& error) {
         setup_error("cannot find primesplit beside this program (looked for " + reference + ")");
     return false;
   }
+  SerialRunner here;
   RunResult help;
-  if (!run_primesplit(reference, "", {10, mebibyte, mebibyte}, "-h", reference, help, error))
+  std::string system_error;
+  if (!run_alone(here, {reference, "", {10, mebibyte, mebibyte}, "-h"}, help, system_error,
+                 error) ||
+      !started(reference, system_error, error))
     return false;
   if (help.ending != Ending::exited || help.status != 0 ||
       help.err.find("[-generate] [-h]") == std::string::npos) {
@@ -81,42 +78,103 @@ bool find_reference(std::string& reference, Error& error) {
   return true;
 }
 
-bool run_reference(const std::string& reference, const Case& named, Expected& expected,
-                   Error& error) {
+RunRequest reference_request(const std::string& reference, const Case& named) {
+  return {reference, named.input, {0, reference_cap, reference_cap}, ""};
+}
+
+bool reference_answer(const Case& named, const RunResult& run, const std::string& system_error,
+                      Expected& expected, Error& error) {
   std::string what = "primesplit itself failed on check " + named.name;
-  RunResult run;
-  if (!run_primesplit(reference, named.input, {0, reference_cap, reference_cap}, nullptr, what, run,
-                      error))
-    return false;
+  if (!started(what, system_error, error)) return false;
   if (run.ending != Ending::exited || (run.status != 0 && run.status != 100)) {
     error = setup_error(what + ": " + describe_failure(run));
     return false;
   }
-  expected = {std::move(run.out), std::move(run.err), run.status, run.wall_seconds};
+  expected = {run.out, run.err, run.status, run.wall_seconds};
   return true;
 }
 
+bool run_reference(const std::string& reference, const Case& named, Expected& expected,
+                   Error& error) {
+  SerialRunner here;
+  RunResult run;
+  std::string system_error;
+  return run_alone(here, reference_request(reference, named), run, system_error, error) &&
+         reference_answer(named, run, system_error, expected, error);
+}
+
 LiveCases::LiveCases(std::string reference, std::vector<Answered> given, unsigned long rounds)
-    : reference_(std::move(reference)), given_(std::move(given)) {
-  for (const Answered& answered : given_) names_.push_back(answered.named.name);
+    : reference_(std::move(reference)), given_count_(given.size()), round_asked_(rounds) {
+  for (Answered& answered : given) {
+    names_.push_back(answered.named.name);
+    cases_.push_back({State::known, std::move(answered)});
+  }
   for (unsigned long round = 1; round <= rounds; ++round)
-    for (std::string& name : derived_names("random-" + std::to_string(round)))
+    for (std::string& name : derived_names("random-" + std::to_string(round))) {
       names_.push_back(std::move(name));
+      cases_.emplace_back();
+    }
+}
+
+unsigned long LiveCases::round_of(std::size_t i) const {
+  return static_cast<unsigned long>((i - given_count_) / (input_classes().size() + 1)) + 1;
+}
+
+bool LiveCases::work(std::size_t i, RunRequest& request) {
+  Entry& entry = cases_[i];
+  if (entry.state == State::known) {
+    entry.state = State::answering;
+    request = reference_request(reference_, entry.answered.named);
+    return true;
+  }
+  if (entry.state != State::unknown || round_asked_[round_of(i) - 1]) return false;
+  round_asked_[round_of(i) - 1] = true;
+  entry.state = State::generating;
+  request = generate_request(reference_);
+  return true;
+}
+
+bool LiveCases::take_instance(std::size_t i, const RunResult& run, const std::string& system_error,
+                              Error& error) {
+  unsigned long round = round_of(i);
+  std::string instance;
+  if (!generated_instance(round, run, system_error, instance, error)) return false;
+  std::string base = "random-" + std::to_string(round);
+  std::size_t first = given_count_ + (round - 1) * (input_classes().size() + 1);
+  std::vector<Case> made = derived_cases(base, instance);
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    cases_[first + k].answered.named = std::move(made[k]);
+    cases_[first + k].state = State::known;
+  }
+  return true;
+}
+
+bool LiveCases::take(std::size_t i, const RunResult& run, const std::string& system_error,
+                     Error& error) {
+  Entry& entry = cases_[i];
+  if (entry.state == State::generating) return take_instance(i, run, system_error, error);
+  if (entry.state != State::answering) return true;
+  if (!reference_answer(entry.answered.named, run, system_error, entry.answered.expected, error))
+    return false;
+  entry.state = State::answered;
+  return true;
 }
 
 bool LiveCases::answer(std::size_t i, Answered& answered, Error& error) {
-  if (i < given_.size()) {
-    answered = given_[i];
-  } else {
-    std::size_t per_round = input_classes().size() + 1;
-    std::size_t in_round = (i - given_.size()) % per_round;
-    if (in_round == 0) {
-      unsigned long round = (i - given_.size()) / per_round + 1;
-      std::string instance;
-      if (!generate_instance(reference_, round, instance, error)) return false;
-      round_ = derived_cases("random-" + std::to_string(round), instance);
+  SerialRunner here;
+  while (!ready(i)) {
+    RunRequest request;
+    if (!work(i, request)) {
+      error = setup_error("check " + names_[i] + " waits for a run that is not under way");
+      return false;
     }
-    answered = {round_[in_round], {}, ""};
+    RunResult run;
+    std::string system_error;
+    if (!run_alone(here, request, run, system_error, error) ||
+        !take(i, run, system_error, error))
+      return false;
   }
-  return run_reference(reference_, answered.named, answered.expected, error);
+  // Each case is answered once: what it held goes with it.
+  answered = std::move(cases_[i].answered);
+  return true;
 }

@@ -15,23 +15,48 @@ std::string reference_beside();
 // reference_beside(), verified to be primesplit.
 bool find_reference(std::string& reference, Error& error);
 
-// primesplit's answer on a case; its failure is a set-up error.
+// The run of primesplit that answers a case.
+RunRequest reference_request(const std::string& reference, const Case& named);
+
+// primesplit's answer on a case from that run; its failure is a set-up
+// error.
+bool reference_answer(const Case& named, const RunResult& run, const std::string& system_error,
+                      Expected& expected, Error& error);
+
+// The same, run here.
 bool run_reference(const std::string& reference, const Case& named, Expected& expected,
                    Error& error);
 
 // Cases answered by primesplit as they come: the given inputs first, then
 // rounds of a generated instance and the inputs made from it
-// ("random-1", "random-1-crlf", ...).
+// ("random-1", "random-1-crlf", ...). A round's instance is generated when
+// the first of its cases asks for work.
 class LiveCases final : public AnsweredCases {
  public:
   LiveCases(std::string reference, std::vector<Answered> given, unsigned long rounds);
   std::size_t size() const override { return names_.size(); }
   const std::string& name(std::size_t i) const override { return names_[i]; }
   bool answer(std::size_t i, Answered& answered, Error& error) override;
+  bool ready(std::size_t i) const override { return cases_[i].state == State::answered; }
+  bool work(std::size_t i, RunRequest& request) override;
+  bool take(std::size_t i, const RunResult& run, const std::string& system_error,
+            Error& error) override;
 
  private:
+  // unknown: its round's instance is not generated yet; generating: this
+  // case asked for it; known: its input is, answering: its answer is asked.
+  enum class State { unknown, generating, known, answering, answered };
+  struct Entry {
+    State state = State::unknown;
+    Answered answered;
+  };
+  unsigned long round_of(std::size_t i) const;  // from 1
+  bool take_instance(std::size_t i, const RunResult& run, const std::string& system_error,
+                     Error& error);
+
   std::string reference_;
-  std::vector<Answered> given_;
+  std::size_t given_count_;
   std::vector<std::string> names_;
-  std::vector<Case> round_;  // the cases of the round being run
+  std::vector<Entry> cases_;
+  std::vector<bool> round_asked_;  // by round, from 0
 };

@@ -1,0 +1,346 @@
+#include "run/run_pool.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/process_tree.h"
+
+namespace {
+
+// How often the pool looks at stop_signal() when no slot speaks.
+constexpr int poll_milliseconds = 200;
+
+// A request or a result on its way: numbers copied whole (both ends are
+// the same executable), then strings, each its length and its bytes; the
+// frame starts with the length of the rest.
+class Frame {
+ public:
+  template <class T>
+  void put(const T& value) {
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  void put_text(const std::string& text) {
+    put<std::uint64_t>(text.size());
+    bytes_ += text;
+  }
+  std::string framed() const {
+    Frame whole;
+    whole.put<std::uint64_t>(bytes_.size());
+    return whole.bytes_ + bytes_;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+class Unframe {
+ public:
+  explicit Unframe(const std::string& bytes) : bytes_(bytes) {}
+  template <class T>
+  bool get(T& value) {
+    if (bytes_.size() - at_ < sizeof value) return false;
+    std::memcpy(&value, bytes_.data() + at_, sizeof value);
+    at_ += sizeof value;
+    return true;
+  }
+  bool get_text(std::string& text) {
+    std::uint64_t size = 0;
+    if (!get(size) || size > bytes_.size() - at_) return false;
+    text.assign(bytes_, at_, size);
+    at_ += size;
+    return true;
+  }
+  bool at_end() const { return at_ == bytes_.size(); }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
+
+std::string encode_request(const RunRequest& request) {
+  Frame frame;
+  const RunLimits& limits = request.limits;
+  frame.put(limits.seconds);
+  frame.put<std::uint64_t>(limits.stdout_cap);
+  frame.put<std::uint64_t>(limits.stderr_cap);
+  frame.put(limits.memory_kib);
+  frame.put(limits.isolation);  // its sandbox pointer is the slot's too
+  frame.put_text(request.path);
+  frame.put_text(request.argument);
+  frame.put_text(request.input);
+  return frame.framed();
+}
+
+bool decode_request(const std::string& bytes, RunRequest& request) {
+  Unframe frame(bytes);
+  RunLimits& limits = request.limits;
+  std::uint64_t stdout_cap = 0, stderr_cap = 0;
+  bool read = frame.get(limits.seconds) && frame.get(stdout_cap) && frame.get(stderr_cap) &&
+              frame.get(limits.memory_kib) && frame.get(limits.isolation) &&
+              frame.get_text(request.path) && frame.get_text(request.argument) &&
+              frame.get_text(request.input) && frame.at_end();
+  limits.stdout_cap = stdout_cap;
+  limits.stderr_cap = stderr_cap;
+  return read;
+}
+
+std::string encode_result(const RunResult& result, const std::string& system_error) {
+  Frame frame;
+  frame.put(result.ending);
+  frame.put(result.status);
+  frame.put(result.signal);
+  frame.put(result.exec_errno);
+  frame.put(result.capped);
+  frame.put(result.wall_seconds);
+  frame.put(result.cpu_seconds);
+  frame.put(result.peak_kib);
+  frame.put_text(result.sandbox_error);
+  frame.put_text(result.out);
+  frame.put_text(result.err);
+  frame.put_text(system_error);
+  return frame.framed();
+}
+
+bool decode_result(const std::string& bytes, RunResult& result, std::string& system_error) {
+  Unframe frame(bytes);
+  return frame.get(result.ending) && frame.get(result.status) && frame.get(result.signal) &&
+         frame.get(result.exec_errno) && frame.get(result.capped) &&
+         frame.get(result.wall_seconds) && frame.get(result.cpu_seconds) &&
+         frame.get(result.peak_kib) && frame.get_text(result.sandbox_error) &&
+         frame.get_text(result.out) && frame.get_text(result.err) &&
+         frame.get_text(system_error) && frame.at_end();
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t put = write(fd, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    written += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool read_exactly(int fd, std::string& bytes, std::size_t size) {
+  bytes.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t part = read(fd, bytes.data() + got, size - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) return false;
+    got += static_cast<std::size_t>(part);
+  }
+  return true;
+}
+
+// A whole frame, without its length, once the bytes hold one.
+bool take_frame(std::string& bytes, std::string& frame) {
+  std::uint64_t size = 0;
+  if (bytes.size() < sizeof size) return false;
+  std::memcpy(&size, bytes.data(), sizeof size);
+  if (bytes.size() - sizeof size < size) return false;
+  frame = bytes.substr(sizeof size, size);
+  bytes.erase(0, sizeof size + size);
+  return true;
+}
+
+// Every descriptor but the standard ones and the slot's own two, so that
+// no other slot's pipe (or a class worker's) stays open here.
+void close_all_but(int keep, int also_keep) {
+  std::vector<int> open;
+  if (DIR* dir = opendir("/dev/fd")) {
+    int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+      int fd = std::atoi(entry->d_name);
+      if (fd > 2 && fd != own && fd != keep && fd != also_keep) open.push_back(fd);
+    }
+    closedir(dir);
+  }
+  for (int fd : open) close(fd);
+}
+
+// A slot's life: a request, its run, its result, until the pool closes its
+// end or a stop; _exit, since the parent's atexit handlers and stdio
+// buffers are not the slot's.
+[[noreturn]] void be_slot(int requests, int results) {
+  close_all_but(requests, results);
+  become_worker();
+  while (true) {
+    std::string length, bytes;
+    std::uint64_t size = 0;
+    if (!read_exactly(requests, length, sizeof size)) _exit(0);
+    std::memcpy(&size, length.data(), sizeof size);
+    RunRequest request;
+    if (!read_exactly(requests, bytes, size) || !decode_request(bytes, request)) _exit(1);
+    RunResult result;
+    std::string system_error;
+    const char* argument = request.argument.empty() ? nullptr : request.argument.c_str();
+    if (!run_program(request.path, request.input, request.limits, result, system_error, argument))
+      result = RunResult{};
+    if (int signal_number = stop_signal()) _exit(128 + signal_number);
+    if (!write_all(results, encode_result(result, system_error))) _exit(1);
+  }
+}
+
+std::string how_it_ended(int status) {
+  if (WIFSIGNALED(status))
+    return "a process running checks was killed by signal " + std::to_string(WTERMSIG(status));
+  return "a process running checks ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+}  // namespace
+
+RunPool::RunPool(std::size_t slots) : most_(slots ? slots : 1) {
+  // What a slot killed from outside leaves behind comes here to be reaped.
+  become_subreaper();
+}
+
+RunPool::~RunPool() {
+  for (std::size_t i = slots_.size(); i-- > 0;) end_slot(i);
+}
+
+bool RunPool::fork_slot(Error& error) {
+  int requests[2], results[2];
+  if (pipe(requests) != 0) {
+    error = setup_error(std::string("cannot make a pipe for checks: ") + std::strerror(errno));
+    return false;
+  }
+  if (pipe(results) != 0) {
+    error = setup_error(std::string("cannot make a pipe for checks: ") + std::strerror(errno));
+    close(requests[0]);
+    close(requests[1]);
+    return false;
+  }
+  for (int fd : {requests[0], requests[1], results[0], results[1]})
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  std::fflush(nullptr);  // or the slot could write the parent's buffers again
+  pid_t pid = fork();
+  if (pid == 0) be_slot(requests[0], results[1]);
+  close(requests[0]);
+  close(results[1]);
+  if (pid < 0) {
+    error = setup_error(std::string("cannot start a process for checks: ") + std::strerror(errno));
+    close(requests[1]);
+    close(results[0]);
+    return false;
+  }
+  fcntl(results[0], F_SETFL, fcntl(results[0], F_GETFL) | O_NONBLOCK);
+  Slot slot;
+  slot.pid = pid;
+  slot.to = requests[1];
+  slot.from = results[0];
+  slots_.push_back(std::move(slot));
+  return true;
+}
+
+// A busy slot is told to stop and its run is killed there; an idle one
+// ends when it reads the end of its requests.
+void RunPool::end_slot(std::size_t i) {
+  Slot& slot = slots_[i];
+  if (slot.busy) kill(slot.pid, SIGTERM);
+  close(slot.to);
+  close(slot.from);
+  reap(slot.pid);
+  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+bool RunPool::start(std::size_t tag, const RunRequest& request, Error& error) {
+  std::size_t i = 0;
+  while (i < slots_.size() && slots_[i].busy) ++i;
+  if (i == slots_.size()) {
+    if (slots_.size() >= most_) {
+      error = setup_error("every process running checks is busy");
+      return false;
+    }
+    if (!fork_slot(error)) return false;
+  }
+  Slot& slot = slots_[i];
+  if (!write_all(slot.to, encode_request(request))) {
+    error = setup_error("a process running checks ended: " + how_it_ended(reap(slot.pid)));
+    slot.pid = -1;
+    close(slot.to);
+    close(slot.from);
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+    return false;
+  }
+  slot.busy = true;
+  slot.tag = tag;
+  return true;
+}
+
+bool RunPool::next(std::size_t& tag, RunResult& result, std::string& system_error,
+                   Error& error) {
+  while (true) {
+    if (stop_signal()) {
+      cancel();
+      error = stopped_error();
+      return false;
+    }
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].busy) continue;
+      fds.push_back({slots_[i].from, POLLIN, 0});
+      which.push_back(i);
+    }
+    if (fds.empty()) {
+      error = setup_error("no run is under way");
+      return false;
+    }
+    if (poll(fds.data(), static_cast<nfds_t>(fds.size()), poll_milliseconds) < 0 &&
+        errno != EINTR) {
+      error = setup_error(std::string("cannot wait for the checks: ") + std::strerror(errno));
+      return false;
+    }
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+      if (fds[k].revents == 0) continue;
+      Slot& slot = slots_[which[k]];
+      char buffer[65536];
+      ssize_t got = read(slot.from, buffer, sizeof buffer);
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (got > 0) slot.bytes.append(buffer, static_cast<std::size_t>(got));
+      std::string frame;
+      if (take_frame(slot.bytes, frame)) {
+        slot.busy = false;
+        tag = slot.tag;
+        result = RunResult{};
+        system_error.clear();
+        if (decode_result(frame, result, system_error)) return true;
+        error = setup_error("a process running checks sent a result that cannot be read");
+        return false;
+      }
+      if (got > 0) continue;
+      // The slot ended without its result.
+      int status = reap(slot.pid);
+      close(slot.to);
+      close(slot.from);
+      slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(which[k]));
+      if (stop_signal()) break;  // its stop, seen at the top
+      error = setup_error(how_it_ended(status));
+      return false;
+    }
+  }
+}
+
+void RunPool::cancel() {
+  for (std::size_t i = slots_.size(); i-- > 0;)
+    if (slots_[i].busy) end_slot(i);
+}

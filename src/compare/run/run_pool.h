@@ -1,0 +1,47 @@
+// The checks of one program in parallel: a pool of slot processes, each a
+// copy of this one that runs one run at a time with run_program, as this
+// process would. A slot is the subreaper of what its runs start, so that
+// each run's processes stay its own and are killed and reaped there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "run/runner.h"
+
+class RunPool final : public Runner {
+ public:
+  // Up to slots processes, each forked on first need: a run under a
+  // sandbox points into this process's memory, which a slot shares as a
+  // copy made after the sandbox was.
+  explicit RunPool(std::size_t slots);
+  ~RunPool() override;
+  RunPool(const RunPool&) = delete;
+  RunPool& operator=(const RunPool&) = delete;
+
+  std::size_t slots() const override { return most_; }
+  bool start(std::size_t tag, const RunRequest& request, Error& error) override;
+  bool next(std::size_t& tag, RunResult& result, std::string& system_error,
+            Error& error) override;
+  // Slots with a run under way are stopped (their runs killed and reaped)
+  // and made again when needed.
+  void cancel() override;
+
+ private:
+  struct Slot {
+    pid_t pid = -1;
+    int to = -1;    // requests, to the slot
+    int from = -1;  // results, from it
+    bool busy = false;
+    std::size_t tag = 0;
+    std::string bytes;  // a result not read whole yet
+  };
+  bool fork_slot(Error& error);
+  void end_slot(std::size_t i);
+
+  std::size_t most_;
+  std::vector<Slot> slots_;
+};
