@@ -35,14 +35,14 @@ RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
 // Runs a candidate input as the failing case ran, and tells whether it
 // fails the same way; a set-up error or a stop ends the search.
 Trial try_candidate(const std::string& program, const GradeOptions& options, Runner& runner,
-                    const Case& failing, const std::string& signature,
-                    const std::string& candidate, double seconds_left, Error& error) {
+                    const Case& failing, const std::string& signature, const std::string& candidate,
+                    double seconds_left, Error& error) {
   Case named{failing.name, candidate};
   Expected expected;
   RunResult reference_run;
   std::string system_error;
-  if (!run_alone(runner, reference_request(options.reference, named), reference_run,
-                 system_error, error) ||
+  if (!run_alone(runner, reference_request(options.reference, named), reference_run, system_error,
+                 error) ||
       !reference_answer(named, reference_run, system_error, expected, error))
     return Trial::stop;
   RunLimits limits = limits_for(options, expected);
@@ -147,15 +147,16 @@ class Grading {
 
   bool run(Error& error) {
     while (true) {
-      while (told_ < checks_.size() && (!why_not_run_.empty() || checks_[told_].ended ||
-                                        checks_[told_].answer_failed)) {
+      while (told_ < checks_.size() &&
+             (!why_not_run_.empty() || checks_[told_].ended || checks_[told_].answer_failed)) {
         if (!tell(told_, error)) return false;
         ++told_;
       }
       if (told_ == checks_.size()) return true;
       if (!fill(error)) return false;
       if (under_way_ == 0) {
-        error = setup_error("check " + cases_.name(told_) + " waits for a run that is not under way");
+        error =
+            setup_error("check " + cases_.name(told_) + " waits for a run that is not under way");
         return false;
       }
       if (!collect(error)) return false;
@@ -207,8 +208,7 @@ class Grading {
     --under_way_;
     Check& check = checks_[tag / 2];
     if (tag % 2 == static_cast<std::size_t>(RunKind::answer)) {
-      if (!cases_.take(tag / 2, run, system_error, check.answer_error))
-        check.answer_failed = true;
+      if (!cases_.take(tag / 2, run, system_error, check.answer_error)) check.answer_failed = true;
       return true;
     }
     check.yours = std::move(run);
@@ -247,7 +247,8 @@ class Grading {
       return false;
     }
     const RunResult& yours = check.yours;
-    if (!check.system_error.empty()) return cannot_run(program_, check.system_error, reporter_, error);
+    if (!check.system_error.empty())
+      return cannot_run(program_, check.system_error, reporter_, error);
     if (yours.ending == Ending::exec_failed)
       return cannot_run(program_, error_text(yours.exec_errno), reporter_, error);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
@@ -265,9 +266,8 @@ class Grading {
       std::optional<Shrunk> shrunk;
       if (options_.shrink && !shrunk_one_) {
         if (!options_.keep_going) stop_rest(not_run_reason);
-        if (!drain(error) ||
-            !shrink_failure(program_, options_, runner_, answered, yours, record.verdict, shrunk,
-                            error))
+        if (!drain(error) || !shrink_failure(program_, options_, runner_, answered, yours,
+                                             record.verdict, shrunk, error))
           return false;
       }
       shrunk_one_ = true;

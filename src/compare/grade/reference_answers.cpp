@@ -170,8 +170,7 @@ bool LiveCases::answer(std::size_t i, Answered& answered, Error& error) {
     }
     RunResult run;
     std::string system_error;
-    if (!run_alone(here, request, run, system_error, error) ||
-        !take(i, run, system_error, error))
+    if (!run_alone(here, request, run, system_error, error) || !take(i, run, system_error, error))
       return false;
   }
   // Each case is answered once: what it held goes with it.

@@ -117,8 +117,8 @@ bool decode_result(const std::string& bytes, RunResult& result, std::string& sys
          frame.get(result.exec_errno) && frame.get(result.capped) &&
          frame.get(result.wall_seconds) && frame.get(result.cpu_seconds) &&
          frame.get(result.peak_kib) && frame.get_text(result.sandbox_error) &&
-         frame.get_text(result.out) && frame.get_text(result.err) &&
-         frame.get_text(system_error) && frame.at_end();
+         frame.get_text(result.out) && frame.get_text(result.err) && frame.get_text(system_error) &&
+         frame.at_end();
 }
 
 bool write_all(int fd, const std::string& bytes) {
@@ -229,8 +229,7 @@ bool RunPool::fork_slot(Error& error) {
     close(requests[1]);
     return false;
   }
-  for (int fd : {requests[0], requests[1], results[0], results[1]})
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (int fd : {requests[0], requests[1], results[0], results[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   std::fflush(nullptr);  // or the slot could write the parent's buffers again
   pid_t pid = fork();
   if (pid == 0) be_slot(requests[0], results[1]);
@@ -286,8 +285,7 @@ bool RunPool::start(std::size_t tag, const RunRequest& request, Error& error) {
   return true;
 }
 
-bool RunPool::next(std::size_t& tag, RunResult& result, std::string& system_error,
-                   Error& error) {
+bool RunPool::next(std::size_t& tag, RunResult& result, std::string& system_error, Error& error) {
   while (true) {
     if (stop_signal()) {
       cancel();

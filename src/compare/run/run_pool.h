@@ -24,8 +24,7 @@ class RunPool final : public Runner {
 
   std::size_t slots() const override { return most_; }
   bool start(std::size_t tag, const RunRequest& request, Error& error) override;
-  bool next(std::size_t& tag, RunResult& result, std::string& system_error,
-            Error& error) override;
+  bool next(std::size_t& tag, RunResult& result, std::string& system_error, Error& error) override;
   // Slots with a run under way are stopped (their runs killed and reaped)
   // and made again when needed.
   void cancel() override;

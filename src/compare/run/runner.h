@@ -43,8 +43,7 @@ class SerialRunner final : public Runner {
  public:
   std::size_t slots() const override { return 1; }
   bool start(std::size_t tag, const RunRequest& request, Error& error) override;
-  bool next(std::size_t& tag, RunResult& result, std::string& system_error,
-            Error& error) override;
+  bool next(std::size_t& tag, RunResult& result, std::string& system_error, Error& error) override;
   void cancel() override { pending_ = false; }
 
  private:
