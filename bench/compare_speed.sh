@@ -20,7 +20,11 @@
 set -eu
 build=$(cd "${1:-build/gcc}" && pwd)
 runs=${2:-3}
-[ $# -gt 2 ] && shift 2 || set --
+if [ $# -gt 2 ]; then
+  shift 2
+else
+  set --
+fi
 measures=${*:-fast pinned plain sandbox class}
 compare=$build/primesplit-compare
 plain=${STUDENT_PLAIN:-$build/tests/compare/students/student_plain}
@@ -62,7 +66,7 @@ median_of() {
   echo "$median ($all)"
 }
 
-checks_of() { sed -n 's/.* \([0-9][0-9]*\) passed.*/\1/p' "$work/out" | tail -n 1; }
+checks_of() { sed -n 's/^\([0-9][0-9]*\) passed.*/\1/p' "$work/out" | tail -n 1; }
 
 processors=$(nproc)
 for measure in $measures; do

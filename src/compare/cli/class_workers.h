@@ -22,10 +22,13 @@ enum class ClassEnd { done, stopped, failed };
 // stop_signal) exits without a result, and the run ends as stopped once
 // every worker has been reaped. failed: the checker could not make a
 // worker (error says why); the workers already running are stopped first.
+// finished, if given, hears of each result as soon as its worker has ended,
+// in any order.
 ClassEnd run_workers(std::size_t count, unsigned jobs,
                      const std::function<std::string(std::size_t)>& work,
                      const std::function<void(std::size_t, WorkerResult)>& deliver,
-                     std::string& error);
+                     std::string& error,
+                     const std::function<void(std::size_t, const WorkerResult&)>& finished = {});
 
 // The number of processors online, at least 1: the default of -j.
 unsigned processor_count();

@@ -1,7 +1,10 @@
 #include "cli/grade_programs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "cli/class_progress.h"
 #include "cli/class_workers.h"
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
@@ -91,6 +94,15 @@ std::string grade_in_worker(const Options& options, const std::string& program,
   return encode_result(not_graded(cases, std::move(result), error.message));
 }
 
+// What a worker sent, or why it is not graded.
+ProgramResult result_of(const AnsweredCases& cases, const WorkerResult& worker) {
+  ProgramResult result;
+  if (!worker.complete) return not_graded(cases, {}, worker.failure);
+  if (!decode_result(worker.bytes, result))
+    return not_graded(cases, {}, "the worker grading it sent results that cannot be read");
+  return result;
+}
+
 // Hands a program's results to the reporter as grade would have.
 void replay(Reporter& reporter, const ProgramRun& run, const ProgramResult& result) {
   reporter.program_begin(run);
@@ -127,20 +139,25 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
     return grade_in_worker(options, programs[i], reference, cases, checks_at_once);
   };
+  ClassProgress progress(programs.size(), isatty(2));
+  auto finished = [&](std::size_t, const WorkerResult& worker) {
+    ProgramResult result = result_of(cases, worker);
+    progress.graded(tally(result).failed > 0, !result.error.empty());
+  };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
-    ProgramResult result;
-    if (!worker.complete)
-      result = not_graded(cases, {}, worker.failure);
-    else if (!decode_result(worker.bytes, result))
-      result = not_graded(cases, {}, "the worker grading it sent results that cannot be read");
+    ProgramResult result = result_of(cases, worker);
+    progress.hide();
     if (!result.error.empty()) {
       outcome.not_graded.push_back(programs[i] + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
+    progress.show();
   };
   std::string system_error;
-  switch (run_workers(programs.size(), jobs, work, deliver, system_error)) {
+  ClassEnd end = run_workers(programs.size(), jobs, work, deliver, system_error, finished);
+  progress.hide();
+  switch (end) {
     case ClassEnd::done:
       return true;
     case ClassEnd::stopped:

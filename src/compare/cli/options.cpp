@@ -18,8 +18,8 @@ constexpr const char* usage_lines =
     "                          --tests DIR PROGRAM...\n"
     "       primesplit-compare --add-test DIR NAME INPUT\n"
     "       primesplit-compare --merge-gradebooks OUT IN...\n"
-    "  (each but --make-tests, --add-test and --merge-gradebooks also takes -m MIB,\n"
-    "  --no-sandbox and --ro-bind DIR)\n";
+    "  (each but --make-tests, --add-test and --merge-gradebooks also takes -j N,\n"
+    "  -m MIB, --no-sandbox and --ro-bind DIR)\n";
 
 constexpr const char* option_lines =
     "  -t SECONDS        time limit for each run of PROGRAM (default 10)\n"
@@ -30,7 +30,8 @@ constexpr const char* option_lines =
     "                    primesplit's answers into DIR, a frozen test set\n"
     "  --tests DIR       grade PROGRAM against the frozen test set DIR; several\n"
     "                    programs make a class run: one line each, then the total\n"
-    "  -j, --jobs N      grade N programs at once (default: one per processor)\n"
+    "  -j, --jobs N      run N checks at once (default: the processors this tool\n"
+    "                    may run on); a class run's programs share N\n"
     "  --gradebook FILE  write a CSV row per program into FILE\n"
     "  --max-timeouts N  after N time-outs a program's other checks are not run\n"
     "                    (default 3; 0: never)\n"
