@@ -326,7 +326,8 @@ bool RunPool::next(std::size_t& tag, RunResult& result, std::string& system_erro
         return false;
       }
       if (got > 0) continue;
-      // The slot ended without its result.
+      // The slot ended without its result, or its pipe broke.
+      if (got < 0) kill(slot.pid, SIGTERM);
       int status = reap(slot.pid);
       close(slot.to);
       close(slot.from);
