@@ -5,6 +5,9 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -173,7 +176,15 @@ void close_all_but(int keep, int also_keep) {
 // A slot's life: a request, its run, its result, until the pool closes its
 // end or a stop; _exit, since the parent's atexit handlers and stdio
 // buffers are not the slot's.
-[[noreturn]] void be_slot(int requests, int results) {
+[[noreturn]] void be_slot(int requests, int results, pid_t parent) {
+#ifdef __linux__
+  // Stopped with the tool, even when it is killed: the stop kills this
+  // slot's run as Ctrl-C would.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(1);
+#else
+  (void)parent;
+#endif
   close_all_but(requests, results);
   become_worker();
   while (true) {
@@ -231,8 +242,9 @@ bool RunPool::fork_slot(Error& error) {
   }
   for (int fd : {requests[0], requests[1], results[0], results[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   std::fflush(nullptr);  // or the slot could write the parent's buffers again
+  pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid == 0) be_slot(requests[0], results[1]);
+  if (pid == 0) be_slot(requests[0], results[1], parent);
   close(requests[0]);
   close(results[1]);
   if (pid < 0) {
