@@ -84,23 +84,21 @@ class FakeRunner final : public Runner {
  public:
   explicit FakeRunner(std::size_t slots) : slots_(slots) {}
   std::size_t slots() const override { return slots_; }
-  bool start(std::size_t tag, const RunRequest& request, Error&) override {
+  OrError<void> start(std::size_t tag, const RunRequest& request) override {
     under_way_.push_back({tag, request});
     if (under_way_.size() > most_under_way) most_under_way = under_way_.size();
     if (under_way_.size() > slots_) over_slots = true;
     started.push_back(request);
     alone.push_back(under_way_.size() == 1);
-    return true;
+    return {};
   }
-  bool next(std::size_t& tag, RunResult& result, std::string& system_error, Error&) override {
+  OrError<Finished> next() override {
     EXPECT_FALSE(under_way_.empty());
-    if (under_way_.empty()) return false;
+    if (under_way_.empty()) return setup_error("nothing under way");
     std::size_t pick = calls_++ % under_way_.size();
-    tag = under_way_[pick].first;
-    result = fake_run(under_way_[pick].second);
-    system_error.clear();
+    Finished finished{under_way_[pick].first, fake_run(under_way_[pick].second)};
     under_way_.erase(under_way_.begin() + static_cast<std::ptrdiff_t>(pick));
-    return true;
+    return finished;
   }
   void cancel() override {
     cancelled += under_way_.size();
@@ -168,7 +166,9 @@ class Grade : public testing::Test {
   Graded grade_with(FakeRunner& runner, AnsweredCases& cases, const GradeOptions& options) {
     Graded graded;
     SilentReporter silent;
-    graded.ok = grade(program, cases, options, runner, silent, graded.result, graded.error);
+    OrError<void> done = grade(program, cases, options, runner, silent, graded.result);
+    graded.ok = static_cast<bool>(done);
+    if (!done) graded.error = done.error();
     EXPECT_TRUE(runner.idle()) << "grade left runs under way";
     EXPECT_FALSE(runner.over_slots) << "more runs under way than the runner has slots";
     return graded;

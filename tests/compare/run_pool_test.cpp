@@ -27,37 +27,29 @@ class Pool : public testing::Test {
 TEST_F(Pool, ResultsComeBackWholeUnderTheirTags) {
   RunPool pool(3);
   std::map<std::size_t, std::string> inputs;
-  Error error;
+  // Takes one run back: its output is its input.
+  auto take_one = [&]() {
+    OrError<Finished> finished = pool.next();
+    ASSERT_TRUE(finished) << finished.error().message;
+    ASSERT_EQ(inputs.count(finished->tag), 1u) << "tag " << finished->tag;
+    ASSERT_TRUE(finished->run) << finished->run.error().message;
+    EXPECT_EQ(finished->run->ending, Ending::exited);
+    EXPECT_EQ(finished->run->out, inputs[finished->tag]);
+    inputs.erase(finished->tag);
+  };
   for (std::size_t tag = 10; tag < 16; ++tag) {
+    if (tag >= 13) take_one();  // every slot busy
     // Three MB of input, more than any pipe holds, different for each run.
     inputs[tag] = std::string(3 << 20, static_cast<char>('a' + tag - 10)) + "\n";
-    if (tag >= 13) {  // every slot busy: take one back first
-      std::size_t back = 0;
-      RunResult result;
-      std::string system_error;
-      ASSERT_TRUE(pool.next(back, result, system_error, error)) << error.message;
-      EXPECT_EQ(result.out, inputs[back]);
-      inputs.erase(back);
-    }
-    ASSERT_TRUE(pool.start(tag, {"/bin/cat", inputs[tag], direct(10), ""}, error)) << error.message;
+    OrError<void> started = pool.start(tag, {"/bin/cat", inputs[tag], direct(10), ""});
+    ASSERT_TRUE(started) << started.error().message;
   }
-  while (!inputs.empty()) {
-    std::size_t back = 0;
-    RunResult result;
-    std::string system_error;
-    ASSERT_TRUE(pool.next(back, result, system_error, error)) << error.message;
-    ASSERT_EQ(inputs.count(back), 1u) << "tag " << back;
-    EXPECT_EQ(result.ending, Ending::exited);
-    EXPECT_EQ(result.out, inputs[back]);
-    inputs.erase(back);
-  }
-  RunResult missing;
-  std::string system_error;
-  ASSERT_TRUE(pool.start(1, {"/no/such/program", "", direct(10), ""}, error));
-  std::size_t back = 0;
-  ASSERT_TRUE(pool.next(back, missing, system_error, error));
-  EXPECT_EQ(missing.ending, Ending::exec_failed);
-  EXPECT_NE(missing.exec_errno, 0);
+  while (!inputs.empty()) take_one();
+  ASSERT_TRUE(pool.start(1, {"/no/such/program", "", direct(10), ""}));
+  OrError<Finished> missing = pool.next();
+  ASSERT_TRUE(missing && missing->run);
+  EXPECT_EQ(missing->run->ending, Ending::exec_failed);
+  EXPECT_NE(missing->run->exec_errno, 0);
 }
 
 // Four runs that each wait until all four have started: one at a time,
@@ -74,36 +66,30 @@ TEST_F(Pool, RunsAtOnce) {
                dir, dir);
   std::fclose(file);
   RunPool pool(4);
-  Error error;
   for (std::size_t tag = 0; tag < 4; ++tag)
-    ASSERT_TRUE(pool.start(tag, {"/bin/sh", "", direct(20), script}, error)) << error.message;
+    ASSERT_TRUE(pool.start(tag, {"/bin/sh", "", direct(20), script}));
   for (int i = 0; i < 4; ++i) {
-    std::size_t tag = 0;
-    RunResult result;
-    std::string system_error;
-    ASSERT_TRUE(pool.next(tag, result, system_error, error)) << error.message;
-    EXPECT_EQ(result.ending, Ending::exited) << "run " << tag;
-    EXPECT_EQ(result.status, 0);
+    OrError<Finished> finished = pool.next();
+    ASSERT_TRUE(finished && finished->run);
+    EXPECT_EQ(finished->run->ending, Ending::exited) << "run " << finished->tag;
+    EXPECT_EQ(finished->run->status, 0);
   }
   EXPECT_EQ(std::system(("rm -rf " + std::string(dir)).c_str()), 0);
 }
 
 TEST_F(Pool, CancelledRunsAreKilledAndReaped) {
   RunPool pool(3);
-  Error error;
   for (std::size_t tag = 0; tag < 3; ++tag)
-    ASSERT_TRUE(pool.start(tag, {"/bin/sleep", "", direct(60), "30"}, error)) << error.message;
+    ASSERT_TRUE(pool.start(tag, {"/bin/sleep", "", direct(60), "30"}));
   usleep(200000);  // the sleeps have started
   EXPECT_EQ(descendants().size(), 6u) << "three slots and their sleeps";
   pool.cancel();
   EXPECT_TRUE(descendants().empty()) << "a slot or its run outlived the cancel";
-  std::size_t tag = 0;
-  RunResult result;
-  std::string system_error;
-  ASSERT_TRUE(pool.start(7, {"/bin/echo", "", direct(10), "again"}, error)) << error.message;
-  ASSERT_TRUE(pool.next(tag, result, system_error, error)) << error.message;
-  EXPECT_EQ(tag, 7u);
-  EXPECT_EQ(result.out, "again\n");
+  ASSERT_TRUE(pool.start(7, {"/bin/echo", "", direct(10), "again"}));
+  OrError<Finished> finished = pool.next();
+  ASSERT_TRUE(finished && finished->run);
+  EXPECT_EQ(finished->tag, 7u);
+  EXPECT_EQ(finished->run->out, "again\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,8 @@ const std::vector<InputClass>& input_classes();
 std::vector<std::string> derived_names(const std::string& base);
 std::vector<Case> derived_cases(const std::string& base, const std::string& instance);
 
-// The cases of a run, all named from the start, each answered once: all at
-// hand for a frozen set, round by round for a live run.
+// The cases of a run, all named from the start and answered in order, each
+// once: all at hand for a frozen set, round by round for a live run.
 class AnsweredCases {
  public:
   virtual ~AnsweredCases() = default;
@@ -57,16 +58,14 @@ class AnsweredCases {
   virtual const std::string& name(std::size_t i) const = 0;
   // Case i with its answer, running what it still needs here, one run at a
   // time; fails with a set-up error or a stop.
-  virtual bool answer(std::size_t i, Answered& answered, Error& error) = 0;
+  virtual OrError<Answered> answer(std::size_t i) = 0;
   // Answered ahead through a runner, in parallel with other runs: ready(i)
-  // when answer(i) needs no run; else work(i, request) gives a run that
-  // case i waits for, once (false: none left to give, one is under way),
-  // and take(i, ...) its result. Cases at hand are always ready.
+  // when answer(i) needs no run; else work(i) gives a run that case i waits
+  // for, once (none: none left to give, one is under way), and take(i, ...)
+  // its result. Cases at hand are always ready.
   virtual bool ready(std::size_t) const { return true; }
-  virtual bool work(std::size_t, RunRequest&) { return false; }
-  virtual bool take(std::size_t, const RunResult&, const std::string& /*system_error*/, Error&) {
-    return true;
-  }
+  virtual std::optional<RunRequest> work(std::size_t) { return std::nullopt; }
+  virtual OrError<void> take(std::size_t, const OrError<RunResult>&) { return {}; }
 };
 
 // A frozen set's cases, read beforehand.
@@ -75,10 +74,7 @@ class FrozenCases final : public AnsweredCases {
   explicit FrozenCases(std::vector<Answered> cases) : cases_(std::move(cases)) {}
   std::size_t size() const override { return cases_.size(); }
   const std::string& name(std::size_t i) const override { return cases_[i].named.name; }
-  bool answer(std::size_t i, Answered& answered, Error&) override {
-    answered = cases_[i];
-    return true;
-  }
+  OrError<Answered> answer(std::size_t i) override { return cases_[i]; }
 
  private:
   std::vector<Answered> cases_;

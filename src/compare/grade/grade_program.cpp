@@ -7,22 +7,20 @@
 #include "grade/reference_answers.h"
 #include "grade/shrink.h"
 #include "run/files.h"
+#include "run/memory_limit.h"
 #include "run/run_program.h"
 
 namespace {
 
-constexpr std::size_t mebibyte = 1 << 20;
 // At most 200 tries or 30 s for shrinking the first failure.
 const ShrinkBudget shrink_budget{};
 
 // Where the student finds a failing case's input.
 std::string input_note(const Answered& answered) {
   if (!answered.input_path.empty()) return "input: " + answered.input_path + " (no copy saved)";
-  SavedInput saved;
-  std::string error;
-  if (!save_input(answered.named.name, answered.named.input, saved, error))
-    return "the input could not be saved: " + error;
-  return "input saved to " + saved.path + (saved.by_earlier_run ? " (by an earlier run)" : "");
+  OrError<SavedInput> saved = save_input(answered.named.name, answered.named.input);
+  if (!saved) return "the input could not be saved: " + saved.error().message;
+  return "input saved to " + saved->path + (saved->by_earlier_run ? " (by an earlier run)" : "");
 }
 
 // What a program runs under on a case with this answer, the tries of the
@@ -34,26 +32,22 @@ RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
 
 // Runs a candidate input as the failing case ran, and tells whether it
 // fails the same way; a set-up error or a stop ends the search.
-Trial try_candidate(const std::string& program, const GradeOptions& options, Runner& runner,
-                    const Case& failing, const std::string& signature, const std::string& candidate,
-                    double seconds_left, Error& error) {
+OrError<Trial> try_candidate(const std::string& program, const GradeOptions& options,
+                             Runner& runner, const Case& failing, const std::string& signature,
+                             const std::string& candidate, double seconds_left) {
   Case named{failing.name, candidate};
-  Expected expected;
-  RunResult reference_run;
-  std::string system_error;
-  if (!run_alone(runner, reference_request(options.reference, named), reference_run, system_error,
-                 error) ||
-      !reference_answer(named, reference_run, system_error, expected, error))
-    return Trial::stop;
+  OrError<Finished> reference_run = run_alone(runner, reference_request(options.reference, named));
+  if (!reference_run) return reference_run.error();
+  OrError<Expected> answer = reference_answer(named, reference_run->run);
+  if (!answer) return answer.error();
+  const Expected& expected = *answer;
   RunLimits limits = limits_for(options, expected);
   limits.seconds = std::min(limits.seconds, seconds_left);
-  RunResult yours;
-  if (!run_alone(runner, {program, candidate, limits, ""}, yours, system_error, error))
-    return Trial::stop;
-  if (!system_error.empty()) {
-    error = setup_error("cannot run " + program + ": " + system_error);
-    return Trial::stop;
-  }
+  OrError<Finished> finished = run_alone(runner, {program, candidate, limits, ""});
+  if (!finished) return finished.error();
+  if (!finished->run)
+    return setup_error("cannot run " + program + ": " + finished->run.error().message);
+  const RunResult& yours = *finished->run;
   if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure)
     return Trial::does_not;
   Verdict verdict = explain(named, expected, yours, limits);
@@ -67,46 +61,47 @@ std::vector<std::string> shrunk_notes(const Case& failing, const Shrunk& shrunk,
                                       const ShrinkBudget& budget) {
   std::vector<std::string> notes = shrink_notes(failing.input, shrunk, budget);
   if (shrunk.input == failing.input) return notes;
-  SavedInput saved;
-  std::string error;
-  if (!save_input(failing.name + "-shrunk", shrunk.input, saved, error))
-    notes.push_back("the shrunk input could not be saved: " + error);
+  OrError<SavedInput> saved = save_input(failing.name + "-shrunk", shrunk.input);
+  if (!saved)
+    notes.push_back("the shrunk input could not be saved: " + saved.error().message);
   else
-    notes.push_back("shrunk input saved to " + saved.path +
-                    (saved.by_earlier_run ? " (by an earlier run)" : ""));
+    notes.push_back("shrunk input saved to " + saved->path +
+                    (saved->by_earlier_run ? " (by an earlier run)" : ""));
   return notes;
 }
 
 // Looks for the smallest input that fails as this case did. Never for a
 // time-out: each try could take the whole limit.
-bool shrink_failure(const std::string& program, const GradeOptions& options, Runner& runner,
-                    const Answered& answered, const RunResult& yours, const Verdict& verdict,
-                    std::optional<Shrunk>& shrunk, Error& error) {
+OrError<std::optional<Shrunk>> shrink_failure(const std::string& program,
+                                              const GradeOptions& options, Runner& runner,
+                                              const Answered& answered, const RunResult& yours,
+                                              const Verdict& verdict) {
   const Case& failing = answered.named;
-  if (verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2) return true;
+  if (verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2)
+    return std::optional<Shrunk>();
   std::string signature = failure_signature(failing, answered.expected, yours, verdict);
   // A crash or a flood of output can show on a shorter number too; a wrong
   // report is that number's own.
   bool shorten = ends_the_run(verdict.kind);
-  bool failed_to_try = false;
-  shrunk = shrink(
+  std::optional<Error> failed_to_try;  // a set-up error or a stop, which ends the search
+  Shrunk shrunk = shrink(
       failing.input, shorten,
       [&](const std::string& candidate, double left) {
-        Trial trial =
-            try_candidate(program, options, runner, failing, signature, candidate, left, error);
-        failed_to_try = failed_to_try || trial == Trial::stop;
-        return trial;
+        OrError<Trial> trial =
+            try_candidate(program, options, runner, failing, signature, candidate, left);
+        if (trial) return *trial;
+        failed_to_try = trial.error();
+        return Trial::stop;
       },
       shrink_budget);
-  return !failed_to_try;
+  if (failed_to_try) return *failed_to_try;
+  return std::optional<Shrunk>(std::move(shrunk));
 }
 
 // The program cannot be started: no verdict, a set-up error.
-bool cannot_run(const std::string& program, const std::string& reason, Reporter& reporter,
-                Error& error) {
+Error cannot_run(const std::string& program, const std::string& reason, Reporter& reporter) {
   reporter.abort("cannot run " + program);
-  error = setup_error("cannot run " + program + ": " + reason);
-  return false;
+  return setup_error("cannot run " + program + ": " + reason);
 }
 
 // How far past the first case not yet told runs may start: enough to keep
@@ -116,16 +111,13 @@ constexpr std::size_t window_per_slot = 4;
 
 // One case on its way: answered, its run started, ended, told.
 struct Check {
-  bool started = false;
   bool ended = false;
   Answered answered;
   RunLimits limits{};
-  RunResult yours;
-  std::string system_error;  // the run could not be set up
+  std::optional<OrError<RunResult>> run;  // once ended
   // Answering it failed: said when its turn comes, as a run of one check
   // at a time would have.
-  bool answer_failed = false;
-  Error answer_error;
+  std::optional<Error> answer_error;
 };
 
 // Tags tell a run of the program from a run that answers a case.
@@ -144,84 +136,85 @@ class Grading {
         result_(result),
         checks_(cases.size()) {}
   ~Grading() { runner_.cancel(); }
+  Grading(const Grading&) = delete;
+  Grading& operator=(const Grading&) = delete;
 
-  bool run(Error& error) {
+  OrError<void> run() {
     while (true) {
       while (told_ < checks_.size() &&
-             (!why_not_run_.empty() || checks_[told_].ended || checks_[told_].answer_failed)) {
-        if (!tell(told_, error)) return false;
+             (!why_not_run_.empty() || checks_[told_].ended || checks_[told_].answer_error)) {
+        if (OrError<void> said = tell(told_); !said) return said;
         ++told_;
       }
-      if (told_ == checks_.size()) return true;
-      if (!fill(error)) return false;
-      if (under_way_ == 0) {
-        error =
-            setup_error("check " + cases_.name(told_) + " waits for a run that is not under way");
-        return false;
-      }
-      if (!collect(error)) return false;
+      if (told_ == checks_.size()) return {};
+      if (OrError<void> filled = fill(); !filled) return filled;
+      if (under_way_ == 0)
+        return setup_error("check " + cases_.name(told_) +
+                           " waits for a run that is not under way");
+      if (OrError<void> collected = collect(); !collected) return collected;
     }
   }
 
  private:
   // Starts runs while slots are free: the program on the next case that is
   // answered, else what answers a case ahead.
-  bool fill(Error& error) {
+  OrError<void> fill() {
     std::size_t end = std::min(checks_.size(), told_ + window_per_slot * runner_.slots());
     while (under_way_ < runner_.slots() && why_not_run_.empty()) {
       if (next_ < end && cases_.ready(next_)) {
-        if (!start_program(next_, error)) return false;
+        if (OrError<void> started = start_program(next_); !started) return started;
         ++next_;
         continue;
       }
       bool given = false;
       for (std::size_t i = next_; i < end && !given; ++i) {
-        RunRequest request;
-        if (checks_[i].answer_failed || cases_.ready(i) || !cases_.work(i, request)) continue;
-        if (!runner_.start(tag_of(i, RunKind::answer), request, error)) return false;
+        if (checks_[i].answer_error || cases_.ready(i)) continue;
+        std::optional<RunRequest> request = cases_.work(i);
+        if (!request) continue;
+        if (OrError<void> started = runner_.start(tag_of(i, RunKind::answer), *request); !started)
+          return started;
         ++under_way_;
         given = true;
       }
-      if (!given) return true;
+      if (!given) return {};
     }
-    return true;
+    return {};
   }
 
-  bool start_program(std::size_t i, Error& error) {
+  OrError<void> start_program(std::size_t i) {
     Check& check = checks_[i];
-    if (!cases_.answer(i, check.answered, error)) return false;
+    OrError<Answered> answer = cases_.answer(i);
+    if (!answer) return answer.error();
+    check.answered = std::move(*answer);
     check.limits = limits_for(options_, check.answered.expected);
-    if (!runner_.start(tag_of(i, RunKind::program),
-                       {program_, check.answered.named.input, check.limits, ""}, error))
-      return false;
-    check.started = true;
+    OrError<void> started = runner_.start(tag_of(i, RunKind::program),
+                                          {program_, check.answered.named.input, check.limits, ""});
+    if (!started) return started;
     ++under_way_;
-    return true;
+    return {};
   }
 
   // Waits for one run and keeps what it brought.
-  bool collect(Error& error) {
-    std::size_t tag = 0;
-    RunResult run;
-    std::string system_error;
-    if (!runner_.next(tag, run, system_error, error)) return false;
+  OrError<void> collect() {
+    OrError<Finished> finished = runner_.next();
+    if (!finished) return finished.error();
     --under_way_;
-    Check& check = checks_[tag / 2];
-    if (tag % 2 == static_cast<std::size_t>(RunKind::answer)) {
-      if (!cases_.take(tag / 2, run, system_error, check.answer_error)) check.answer_failed = true;
-      return true;
+    Check& check = checks_[finished->tag / 2];
+    if (finished->tag % 2 == static_cast<std::size_t>(RunKind::answer)) {
+      if (OrError<void> taken = cases_.take(finished->tag / 2, finished->run); !taken)
+        check.answer_error = taken.error();
+      return {};
     }
-    check.yours = std::move(run);
-    check.system_error = std::move(system_error);
+    check.run = std::move(finished->run);
     check.ended = true;
-    return true;
+    return {};
   }
 
   // Every run under way ended, so that the shrinker's runs run alone.
-  bool drain(Error& error) {
+  OrError<void> drain() {
     while (under_way_ > 0)
-      if (!collect(error)) return false;
-    return true;
+      if (OrError<void> collected = collect(); !collected) return collected;
+    return {};
   }
 
   // The rest is not run: what is under way is stopped and counts nothing.
@@ -233,7 +226,7 @@ class Grading {
 
   // Case i, every case before it told: its record, in the order of the
   // cases.
-  bool tell(std::size_t i, Error& error) {
+  OrError<void> tell(std::size_t i) {
     Check& check = checks_[i];
     CaseRecord record;
     record.name = cases_.name(i);
@@ -242,17 +235,14 @@ class Grading {
       record.why_not_run = why_not_run_;
       return told(std::move(record), i);
     }
-    if (check.answer_failed) {
-      error = check.answer_error;
-      return false;
-    }
-    const RunResult& yours = check.yours;
-    if (!check.system_error.empty())
-      return cannot_run(program_, check.system_error, reporter_, error);
+    if (check.answer_error) return *check.answer_error;
+    const OrError<RunResult>& ran = *check.run;
+    if (!ran) return cannot_run(program_, ran.error().message, reporter_);
+    const RunResult& yours = *ran;
     if (yours.ending == Ending::exec_failed)
-      return cannot_run(program_, error_text(yours.exec_errno), reporter_, error);
+      return cannot_run(program_, error_text(yours.exec_errno), reporter_);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
-      return cannot_run(program_, "the sandbox " + yours.sandbox_error, reporter_, error);
+      return cannot_run(program_, "the sandbox " + yours.sandbox_error, reporter_);
     const Answered& answered = check.answered;
     record.verdict = explain(answered.named, answered.expected, yours, check.limits);
     record.yours_seconds = yours.wall_seconds;
@@ -266,9 +256,11 @@ class Grading {
       std::optional<Shrunk> shrunk;
       if (options_.shrink && !shrunk_one_) {
         if (!options_.keep_going) stop_rest(not_run_reason);
-        if (!drain(error) || !shrink_failure(program_, options_, runner_, answered, yours,
-                                             record.verdict, shrunk, error))
-          return false;
+        if (OrError<void> drained = drain(); !drained) return drained;
+        OrError<std::optional<Shrunk>> found =
+            shrink_failure(program_, options_, runner_, answered, yours, record.verdict);
+        if (!found) return found.error();
+        shrunk = std::move(*found);
       }
       shrunk_one_ = true;
       record.notes.push_back(input_note(answered));
@@ -284,11 +276,11 @@ class Grading {
     return told(std::move(record), i);
   }
 
-  bool told(CaseRecord record, std::size_t i) {
+  OrError<void> told(CaseRecord record, std::size_t i) {
     result_.records.push_back(std::move(record));
     reporter_.case_graded(result_.records.back(), i + 1);
     checks_[i] = Check{};  // its outputs are no longer needed
-    return true;
+    return {};
   }
 
   const std::string& program_;
@@ -308,14 +300,14 @@ class Grading {
 
 }  // namespace
 
-bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
-           Runner& runner, Reporter& reporter, ProgramResult& result, Error& error) {
+OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
+                    Runner& runner, Reporter& reporter, ProgramResult& result) {
   ProgramRun run{program, options.reference, cases.size(), options.limit_seconds};
   reporter.program_begin(run);
   {
     Grading grading(program, cases, options, runner, reporter, result);
-    if (!grading.run(error)) return false;
+    if (OrError<void> graded = grading.run(); !graded) return graded;
   }
   reporter.program_end(run, result);
-  return true;
+  return {};
 }

@@ -34,5 +34,5 @@ struct GradeOptions {
 // order of the cases: the runs after it still under way are stopped and
 // count nothing; the first failure is shrunk once every run before it has
 // ended, alone. The runner is left with no run under way.
-bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
-           Runner& runner, Reporter& reporter, ProgramResult& result, Error& error);
+OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
+                    Runner& runner, Reporter& reporter, ProgramResult& result);

@@ -1,11 +1,12 @@
 #include "grade/reference_answers.h"
 
+#include "../../status.h"
 #include "run/files.h"
+#include "run/memory_limit.h"
 #include "run/run_program.h"
 
 namespace {
 
-constexpr std::size_t mebibyte = 1 << 20;
 // primesplit's output for any case is far below this; more is a failure.
 constexpr std::size_t reference_cap = 256 * mebibyte;
 
@@ -27,22 +28,18 @@ RunRequest generate_request(const std::string& reference) {
 }
 
 // A run of primesplit that this tool could not set up.
-bool started(const std::string& what, const std::string& system_error, Error& error) {
-  if (system_error.empty()) return true;
-  error = setup_error(what + ": it could not be started: " + system_error);
-  return false;
+OrError<RunResult> started(const std::string& what, const OrError<RunResult>& run) {
+  if (!run) return setup_error(what + ": it could not be started: " + run.error().message);
+  return run;
 }
 
-bool generated_instance(unsigned long round, const RunResult& run, const std::string& system_error,
-                        std::string& instance, Error& error) {
+OrError<std::string> generated_instance(unsigned long round, const OrError<RunResult>& ran) {
   std::string what = "primesplit -generate failed in round " + std::to_string(round);
-  if (!started(what, system_error, error)) return false;
-  if (run.ending != Ending::exited || run.status != 0 || run.out.empty()) {
-    error = setup_error(what + ": " + describe_failure(run));
-    return false;
-  }
-  instance = run.out;
-  return true;
+  OrError<RunResult> run = started(what, ran);
+  if (!run) return run.error();
+  if (run->ending != Ending::exited || run->status != 0 || run->out.empty())
+    return setup_error(what + ": " + describe_failure(*run));
+  return std::move(run->out);
 }
 
 }  // namespace
@@ -54,53 +51,42 @@ std::string reference_beside() {
 
 // A copy of this tool beside a student's program named primesplit would
 // take that program as the reference: the real one answers -h with its help.
-bool find_reference(std::string& reference, Error& error) {
+OrError<std::string> find_reference() {
   std::string dir = own_directory();
-  reference = (dir.empty() ? std::string(".") : dir) + "/primesplit";
-  if (dir.empty() || !is_executable_file(reference)) {
-    error =
-        setup_error("cannot find primesplit beside this program (looked for " + reference + ")");
-    return false;
-  }
+  std::string reference = (dir.empty() ? std::string(".") : dir) + "/primesplit";
+  if (dir.empty() || !is_executable_file(reference))
+    return setup_error("cannot find primesplit beside this program (looked for " + reference + ")");
   SerialRunner here;
-  RunResult help;
-  std::string system_error;
-  if (!run_alone(here, {reference, "", {10, mebibyte, mebibyte}, "-h"}, help, system_error,
-                 error) ||
-      !started(reference, system_error, error))
-    return false;
-  if (help.ending != Ending::exited || help.status != 0 ||
-      help.err.find("[-generate] [-h]") == std::string::npos) {
-    error =
-        setup_error(reference + " is not primesplit: it does not answer -h with primesplit's help");
-    return false;
-  }
-  return true;
+  OrError<Finished> finished = run_alone(here, {reference, "", {10, mebibyte, mebibyte}, "-h"});
+  if (!finished) return finished.error();
+  OrError<RunResult> help = started(reference, finished->run);
+  if (!help) return help.error();
+  if (help->ending != Ending::exited || help->status != 0 ||
+      help->err.find("[-generate] [-h]") == std::string::npos)
+    return setup_error(reference +
+                       " is not primesplit: it does not answer -h with primesplit's help");
+  return reference;
 }
 
 RunRequest reference_request(const std::string& reference, const Case& named) {
   return {reference, named.input, {0, reference_cap, reference_cap}, ""};
 }
 
-bool reference_answer(const Case& named, const RunResult& run, const std::string& system_error,
-                      Expected& expected, Error& error) {
+OrError<Expected> reference_answer(const Case& named, const OrError<RunResult>& ran) {
   std::string what = "primesplit itself failed on check " + named.name;
-  if (!started(what, system_error, error)) return false;
-  if (run.ending != Ending::exited || (run.status != 0 && run.status != 100)) {
-    error = setup_error(what + ": " + describe_failure(run));
-    return false;
-  }
-  expected = {run.out, run.err, run.status, run.wall_seconds};
-  return true;
+  OrError<RunResult> run = started(what, ran);
+  if (!run) return run.error();
+  if (run->ending != Ending::exited ||
+      (run->status != 0 && run->status != primesplit::status::invalid_input))
+    return setup_error(what + ": " + describe_failure(*run));
+  return Expected{std::move(run->out), std::move(run->err), run->status, run->wall_seconds};
 }
 
-bool run_reference(const std::string& reference, const Case& named, Expected& expected,
-                   Error& error) {
+OrError<Expected> run_reference(const std::string& reference, const Case& named) {
   SerialRunner here;
-  RunResult run;
-  std::string system_error;
-  return run_alone(here, reference_request(reference, named), run, system_error, error) &&
-         reference_answer(named, run, system_error, expected, error);
+  OrError<Finished> finished = run_alone(here, reference_request(reference, named));
+  if (!finished) return finished.error();
+  return reference_answer(named, finished->run);
 }
 
 LiveCases::LiveCases(std::string reference, std::vector<Answered> given, unsigned long rounds)
@@ -120,60 +106,52 @@ unsigned long LiveCases::round_of(std::size_t i) const {
   return static_cast<unsigned long>((i - given_count_) / (input_classes().size() + 1)) + 1;
 }
 
-bool LiveCases::work(std::size_t i, RunRequest& request) {
+std::optional<RunRequest> LiveCases::work(std::size_t i) {
   Entry& entry = cases_[i];
   if (entry.state == State::known) {
     entry.state = State::answering;
-    request = reference_request(reference_, entry.answered.named);
-    return true;
+    return reference_request(reference_, entry.answered.named);
   }
-  if (entry.state != State::unknown || round_asked_[round_of(i) - 1]) return false;
+  if (entry.state != State::unknown || round_asked_[round_of(i) - 1]) return std::nullopt;
   round_asked_[round_of(i) - 1] = true;
   entry.state = State::generating;
-  request = generate_request(reference_);
-  return true;
+  return generate_request(reference_);
 }
 
-bool LiveCases::take_instance(std::size_t i, const RunResult& run, const std::string& system_error,
-                              Error& error) {
+OrError<void> LiveCases::take_instance(std::size_t i, const OrError<RunResult>& run) {
   unsigned long round = round_of(i);
-  std::string instance;
-  if (!generated_instance(round, run, system_error, instance, error)) return false;
-  std::string base = "random-" + std::to_string(round);
+  OrError<std::string> instance = generated_instance(round, run);
+  if (!instance) return instance.error();
   std::size_t first = given_count_ + (round - 1) * (input_classes().size() + 1);
-  std::vector<Case> made = derived_cases(base, instance);
+  std::vector<Case> made = derived_cases("random-" + std::to_string(round), *instance);
   for (std::size_t k = 0; k < made.size(); ++k) {
     cases_[first + k].answered.named = std::move(made[k]);
     cases_[first + k].state = State::known;
   }
-  return true;
+  return {};
 }
 
-bool LiveCases::take(std::size_t i, const RunResult& run, const std::string& system_error,
-                     Error& error) {
+OrError<void> LiveCases::take(std::size_t i, const OrError<RunResult>& run) {
   Entry& entry = cases_[i];
-  if (entry.state == State::generating) return take_instance(i, run, system_error, error);
-  if (entry.state != State::answering) return true;
-  if (!reference_answer(entry.answered.named, run, system_error, entry.answered.expected, error))
-    return false;
+  if (entry.state == State::generating) return take_instance(i, run);
+  if (entry.state != State::answering) return {};
+  OrError<Expected> expected = reference_answer(entry.answered.named, run);
+  if (!expected) return expected.error();
+  entry.answered.expected = std::move(*expected);
   entry.state = State::answered;
-  return true;
+  return {};
 }
 
-bool LiveCases::answer(std::size_t i, Answered& answered, Error& error) {
+OrError<Answered> LiveCases::answer(std::size_t i) {
   SerialRunner here;
   while (!ready(i)) {
-    RunRequest request;
-    if (!work(i, request)) {
-      error = setup_error("check " + names_[i] + " waits for a run that is not under way");
-      return false;
-    }
-    RunResult run;
-    std::string system_error;
-    if (!run_alone(here, request, run, system_error, error) || !take(i, run, system_error, error))
-      return false;
+    std::optional<RunRequest> request = work(i);
+    if (!request)
+      return setup_error("check " + names_[i] + " waits for a run that is not under way");
+    OrError<Finished> finished = run_alone(here, *request);
+    if (!finished) return finished.error();
+    if (OrError<void> taken = take(i, finished->run); !taken) return taken.error();
   }
   // Each case is answered once: what it held goes with it.
-  answered = std::move(cases_[i].answered);
-  return true;
+  return std::move(cases_[i].answered);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,19 +14,17 @@
 std::string reference_beside();
 
 // reference_beside(), verified to be primesplit.
-bool find_reference(std::string& reference, Error& error);
+OrError<std::string> find_reference();
 
 // The run of primesplit that answers a case.
 RunRequest reference_request(const std::string& reference, const Case& named);
 
 // primesplit's answer on a case from that run; its failure is a set-up
 // error.
-bool reference_answer(const Case& named, const RunResult& run, const std::string& system_error,
-                      Expected& expected, Error& error);
+OrError<Expected> reference_answer(const Case& named, const OrError<RunResult>& run);
 
 // The same, run here.
-bool run_reference(const std::string& reference, const Case& named, Expected& expected,
-                   Error& error);
+OrError<Expected> run_reference(const std::string& reference, const Case& named);
 
 // Cases answered by primesplit as they come: the given inputs first, then
 // rounds of a generated instance and the inputs made from it
@@ -36,11 +35,10 @@ class LiveCases final : public AnsweredCases {
   LiveCases(std::string reference, std::vector<Answered> given, unsigned long rounds);
   std::size_t size() const override { return names_.size(); }
   const std::string& name(std::size_t i) const override { return names_[i]; }
-  bool answer(std::size_t i, Answered& answered, Error& error) override;
+  OrError<Answered> answer(std::size_t i) override;
   bool ready(std::size_t i) const override { return cases_[i].state == State::answered; }
-  bool work(std::size_t i, RunRequest& request) override;
-  bool take(std::size_t i, const RunResult& run, const std::string& system_error,
-            Error& error) override;
+  std::optional<RunRequest> work(std::size_t i) override;
+  OrError<void> take(std::size_t i, const OrError<RunResult>& run) override;
 
  private:
   // unknown: its round's instance is not generated yet; generating: this
@@ -51,8 +49,7 @@ class LiveCases final : public AnsweredCases {
     Answered answered;
   };
   unsigned long round_of(std::size_t i) const;  // from 1
-  bool take_instance(std::size_t i, const RunResult& run, const std::string& system_error,
-                     Error& error);
+  OrError<void> take_instance(std::size_t i, const OrError<RunResult>& run);
 
   std::string reference_;
   std::size_t given_count_;

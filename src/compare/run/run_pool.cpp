@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "run/process_tree.h"
+#include "run/stop_signal.h"
 
 namespace {
 
@@ -77,7 +79,10 @@ std::string encode_request(const RunRequest& request) {
   frame.put<std::uint64_t>(limits.stdout_cap);
   frame.put<std::uint64_t>(limits.stderr_cap);
   frame.put(limits.memory_kib);
-  frame.put(limits.isolation);  // its sandbox pointer is the slot's too
+  frame.put(limits.isolation.trusted);
+  frame.put(limits.isolation.sandbox);  // the slot's copy of this process's
+  frame.put(limits.isolation.as_nobody);
+  frame.put_text(limits.isolation.launcher);
   frame.put_text(request.path);
   frame.put_text(request.argument);
   frame.put_text(request.input);
@@ -88,16 +93,22 @@ bool decode_request(const std::string& bytes, RunRequest& request) {
   Unframe frame(bytes);
   RunLimits& limits = request.limits;
   std::uint64_t stdout_cap = 0, stderr_cap = 0;
+  Isolation& isolation = limits.isolation;
   bool read = frame.get(limits.seconds) && frame.get(stdout_cap) && frame.get(stderr_cap) &&
-              frame.get(limits.memory_kib) && frame.get(limits.isolation) &&
-              frame.get_text(request.path) && frame.get_text(request.argument) &&
-              frame.get_text(request.input) && frame.at_end();
+              frame.get(limits.memory_kib) && frame.get(isolation.trusted) &&
+              frame.get(isolation.sandbox) && frame.get(isolation.as_nobody) &&
+              frame.get_text(isolation.launcher) && frame.get_text(request.path) &&
+              frame.get_text(request.argument) && frame.get_text(request.input) && frame.at_end();
   limits.stdout_cap = stdout_cap;
   limits.stderr_cap = stderr_cap;
   return read;
 }
 
-std::string encode_result(const RunResult& result, const std::string& system_error) {
+// A run this tool could not set up goes as its error's words alone.
+std::string encode_result(const OrError<RunResult>& run) {
+  static const RunResult none;
+  const RunResult& result = run ? *run : none;
+  std::string system_error = run ? "" : run.error().message;
   Frame frame;
   frame.put(result.ending);
   frame.put(result.status);
@@ -114,14 +125,19 @@ std::string encode_result(const RunResult& result, const std::string& system_err
   return frame.framed();
 }
 
-bool decode_result(const std::string& bytes, RunResult& result, std::string& system_error) {
+std::optional<OrError<RunResult>> decode_result(const std::string& bytes) {
   Unframe frame(bytes);
-  return frame.get(result.ending) && frame.get(result.status) && frame.get(result.signal) &&
-         frame.get(result.exec_errno) && frame.get(result.capped) &&
-         frame.get(result.wall_seconds) && frame.get(result.cpu_seconds) &&
-         frame.get(result.peak_kib) && frame.get_text(result.sandbox_error) &&
-         frame.get_text(result.out) && frame.get_text(result.err) && frame.get_text(system_error) &&
-         frame.at_end();
+  RunResult result;
+  std::string system_error;
+  bool read = frame.get(result.ending) && frame.get(result.status) && frame.get(result.signal) &&
+              frame.get(result.exec_errno) && frame.get(result.capped) &&
+              frame.get(result.wall_seconds) && frame.get(result.cpu_seconds) &&
+              frame.get(result.peak_kib) && frame.get_text(result.sandbox_error) &&
+              frame.get_text(result.out) && frame.get_text(result.err) &&
+              frame.get_text(system_error) && frame.at_end();
+  if (!read) return std::nullopt;
+  if (!system_error.empty()) return OrError<RunResult>(setup_error(system_error));
+  return OrError<RunResult>(std::move(result));
 }
 
 bool write_all(int fd, const std::string& bytes) {
@@ -194,13 +210,10 @@ void close_all_but(int keep, int also_keep) {
     std::memcpy(&size, length.data(), sizeof size);
     RunRequest request;
     if (!read_exactly(requests, bytes, size) || !decode_request(bytes, request)) _exit(1);
-    RunResult result;
-    std::string system_error;
     const char* argument = request.argument.empty() ? nullptr : request.argument.c_str();
-    if (!run_program(request.path, request.input, request.limits, result, system_error, argument))
-      result = RunResult{};
+    OrError<RunResult> run = run_program(request.path, request.input, request.limits, argument);
     if (int signal_number = stop_signal()) _exit(128 + signal_number);
-    if (!write_all(results, encode_result(result, system_error))) _exit(1);
+    if (!write_all(results, encode_result(run))) _exit(1);
   }
 }
 
@@ -228,38 +241,30 @@ RunPool::~RunPool() {
   for (std::size_t i = slots_.size(); i-- > 0;) end_slot(i);
 }
 
-bool RunPool::fork_slot(Error& error) {
+OrError<void> RunPool::fork_slot() {
   int requests[2], results[2];
-  if (pipe(requests) != 0) {
-    error = setup_error(std::string("cannot make a pipe for checks: ") + std::strerror(errno));
-    return false;
-  }
-  if (pipe(results) != 0) {
-    error = setup_error(std::string("cannot make a pipe for checks: ") + std::strerror(errno));
-    close(requests[0]);
-    close(requests[1]);
-    return false;
-  }
+  if (pipe(requests) != 0)
+    return setup_error(std::string("cannot make a pipe for checks: ") + std::strerror(errno));
+  Pipe to_slot{Fd(requests[0]), Fd(requests[1])};
+  if (pipe(results) != 0)
+    return setup_error(std::string("cannot make a pipe for checks: ") + std::strerror(errno));
+  Pipe from_slot{Fd(results[0]), Fd(results[1])};
   for (int fd : {requests[0], requests[1], results[0], results[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
   std::fflush(nullptr);  // or the slot could write the parent's buffers again
   pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid == 0) be_slot(requests[0], results[1], parent);
-  close(requests[0]);
-  close(results[1]);
-  if (pid < 0) {
-    error = setup_error(std::string("cannot start a process for checks: ") + std::strerror(errno));
-    close(requests[1]);
-    close(results[0]);
-    return false;
-  }
-  fcntl(results[0], F_SETFL, fcntl(results[0], F_GETFL) | O_NONBLOCK);
+  if (pid == 0) be_slot(to_slot.read.get(), from_slot.write.get(), parent);
+  to_slot.read.reset();
+  from_slot.write.reset();
+  if (pid < 0)
+    return setup_error(std::string("cannot start a process for checks: ") + std::strerror(errno));
+  fcntl(from_slot.read.get(), F_SETFL, fcntl(from_slot.read.get(), F_GETFL) | O_NONBLOCK);
   Slot slot;
   slot.pid = pid;
-  slot.to = requests[1];
-  slot.from = results[0];
+  slot.to = std::move(to_slot.write);
+  slot.from = std::move(from_slot.read);
   slots_.push_back(std::move(slot));
-  return true;
+  return {};
 }
 
 // A busy slot is told to stop and its run is killed there; an idle one
@@ -267,86 +272,71 @@ bool RunPool::fork_slot(Error& error) {
 void RunPool::end_slot(std::size_t i) {
   Slot& slot = slots_[i];
   if (slot.busy) kill(slot.pid, SIGTERM);
-  close(slot.to);
-  close(slot.from);
+  slot.to.reset();
+  slot.from.reset();
   reap(slot.pid);
   slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-bool RunPool::start(std::size_t tag, const RunRequest& request, Error& error) {
+OrError<void> RunPool::start(std::size_t tag, const RunRequest& request) {
   std::size_t i = 0;
   while (i < slots_.size() && slots_[i].busy) ++i;
   if (i == slots_.size()) {
-    if (slots_.size() >= most_) {
-      error = setup_error("every process running checks is busy");
-      return false;
-    }
-    if (!fork_slot(error)) return false;
+    if (slots_.size() >= most_) return setup_error("every process running checks is busy");
+    if (OrError<void> forked = fork_slot(); !forked) return forked;
   }
   Slot& slot = slots_[i];
-  if (!write_all(slot.to, encode_request(request))) {
-    error = setup_error("a process running checks ended: " + how_it_ended(reap(slot.pid)));
-    slot.pid = -1;
-    close(slot.to);
-    close(slot.from);
+  if (!write_all(slot.to.get(), encode_request(request))) {
+    slot.to.reset();
+    slot.from.reset();
+    std::string how = how_it_ended(reap(slot.pid));
     slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
-    return false;
+    return setup_error(how);
   }
   slot.busy = true;
   slot.tag = tag;
-  return true;
+  return {};
 }
 
-bool RunPool::next(std::size_t& tag, RunResult& result, std::string& system_error, Error& error) {
+OrError<Finished> RunPool::next() {
   while (true) {
     if (stop_signal()) {
       cancel();
-      error = stopped_error();
-      return false;
+      return stopped_error();
     }
     std::vector<pollfd> fds;
     std::vector<std::size_t> which;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (!slots_[i].busy) continue;
-      fds.push_back({slots_[i].from, POLLIN, 0});
+      fds.push_back({slots_[i].from.get(), POLLIN, 0});
       which.push_back(i);
     }
-    if (fds.empty()) {
-      error = setup_error("no run is under way");
-      return false;
-    }
-    if (poll(fds.data(), static_cast<nfds_t>(fds.size()), poll_milliseconds) < 0 &&
-        errno != EINTR) {
-      error = setup_error(std::string("cannot wait for the checks: ") + std::strerror(errno));
-      return false;
-    }
+    if (fds.empty()) return setup_error("no run is under way");
+    if (poll(fds.data(), static_cast<nfds_t>(fds.size()), poll_milliseconds) < 0 && errno != EINTR)
+      return setup_error(std::string("cannot wait for the checks: ") + std::strerror(errno));
     for (std::size_t k = 0; k < fds.size(); ++k) {
       if (fds[k].revents == 0) continue;
       Slot& slot = slots_[which[k]];
       char buffer[65536];
-      ssize_t got = read(slot.from, buffer, sizeof buffer);
+      ssize_t got = read(slot.from.get(), buffer, sizeof buffer);
       if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       if (got > 0) slot.bytes.append(buffer, static_cast<std::size_t>(got));
       std::string frame;
       if (take_frame(slot.bytes, frame)) {
         slot.busy = false;
-        tag = slot.tag;
-        result = RunResult{};
-        system_error.clear();
-        if (decode_result(frame, result, system_error)) return true;
-        error = setup_error("a process running checks sent a result that cannot be read");
-        return false;
+        std::optional<OrError<RunResult>> run = decode_result(frame);
+        if (!run) return setup_error("a process running checks sent a result that cannot be read");
+        return Finished{slot.tag, std::move(*run)};
       }
       if (got > 0) continue;
       // The slot ended without its result, or its pipe broke.
       if (got < 0) kill(slot.pid, SIGTERM);
+      slot.to.reset();
+      slot.from.reset();
       int status = reap(slot.pid);
-      close(slot.to);
-      close(slot.from);
       slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(which[k]));
       if (stop_signal()) break;  // its stop, seen at the top
-      error = setup_error(how_it_ended(status));
-      return false;
+      return setup_error(how_it_ended(status));
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run/fd.h"
 #include "run/runner.h"
 
 class RunPool final : public Runner {
@@ -23,8 +24,8 @@ class RunPool final : public Runner {
   RunPool& operator=(const RunPool&) = delete;
 
   std::size_t slots() const override { return most_; }
-  bool start(std::size_t tag, const RunRequest& request, Error& error) override;
-  bool next(std::size_t& tag, RunResult& result, std::string& system_error, Error& error) override;
+  OrError<void> start(std::size_t tag, const RunRequest& request) override;
+  OrError<Finished> next() override;
   // Slots with a run under way are stopped (their runs killed and reaped)
   // and made again when needed.
   void cancel() override;
@@ -32,13 +33,13 @@ class RunPool final : public Runner {
  private:
   struct Slot {
     pid_t pid = -1;
-    int to = -1;    // requests, to the slot
-    int from = -1;  // results, from it
+    Fd to;    // requests, to the slot
+    Fd from;  // results, from it
     bool busy = false;
     std::size_t tag = 0;
     std::string bytes;  // a result not read whole yet
   };
-  bool fork_slot(Error& error);
+  OrError<void> fork_slot();
   void end_slot(std::size_t i);
 
   std::size_t most_;

@@ -19,31 +19,36 @@ struct RunRequest {
   std::string argument;  // "" for none
 };
 
+// A run that has ended, under the tag it was started with: its result, or
+// the set-up error of a run this tool could not set up (no pipe, no
+// process), as run_program gives it.
+struct Finished {
+  std::size_t tag;
+  OrError<RunResult> run;
+};
+
 class Runner {
  public:
   virtual ~Runner() = default;
   // How many runs may be under way at once, at least 1.
   virtual std::size_t slots() const = 0;
-  // Starts a run, tagged so that its result can be told apart; the caller
-  // keeps fewer than slots() under way. Fails with a set-up error.
-  virtual bool start(std::size_t tag, const RunRequest& request, Error& error) = 0;
-  // Waits for a run under way to end: its result, or the system's reason
-  // in system_error when this tool could not set it up (no pipe, no
-  // process). Fails on a stop (stop_signal), or with a set-up error when
-  // the runner itself breaks.
-  virtual bool next(std::size_t& tag, RunResult& result, std::string& system_error,
-                    Error& error) = 0;
+  // Starts a run; the caller keeps at most slots() under way. Fails with a
+  // set-up error.
+  virtual OrError<void> start(std::size_t tag, const RunRequest& request) = 0;
+  // Waits for a run under way to end. Fails on a stop (stop_signal), or
+  // with a set-up error when the runner itself breaks.
+  virtual OrError<Finished> next() = 0;
   // Ends every run under way; their results are never handed back.
   virtual void cancel() = 0;
 };
 
-// Runs each run in this process when it is collected: today's behaviour,
-// with -j 1 and wherever the pool is not wanted.
+// Runs each run in this process when it is collected: one at a time, with
+// -j 1 and wherever no pool is wanted.
 class SerialRunner final : public Runner {
  public:
   std::size_t slots() const override { return 1; }
-  bool start(std::size_t tag, const RunRequest& request, Error& error) override;
-  bool next(std::size_t& tag, RunResult& result, std::string& system_error, Error& error) override;
+  OrError<void> start(std::size_t tag, const RunRequest& request) override;
+  OrError<Finished> next() override;
   void cancel() override { pending_ = false; }
 
  private:
@@ -53,5 +58,4 @@ class SerialRunner final : public Runner {
 };
 
 // One run alone, started and waited for; nothing else may be under way.
-bool run_alone(Runner& runner, const RunRequest& request, RunResult& result,
-               std::string& system_error, Error& error);
+OrError<Finished> run_alone(Runner& runner, const RunRequest& request);
