@@ -16,7 +16,9 @@
 #   BUILD_DIR holds primesplit-compare, its launcher and primesplit
 #   (default build/gcc); RUNS defaults to 3; MEASURE is any of fast, pinned,
 #   plain, sandbox, class (default: all). STUDENT_PLAIN names the plain
-#   solution (default BUILD_DIR/tests/compare/students/student_plain).
+#   solution (default BUILD_DIR/tests/compare/students/student_plain);
+#   PINNED the two processors of pinned (default 0,1: pick two idle ones on
+#   a shared machine).
 set -eu
 build=$(cd "${1:-build/gcc}" && pwd)
 runs=${2:-3}
@@ -75,7 +77,8 @@ for measure in $measures; do
       echo "fast program, default COUNT, $processors processors: $(median_of "$compare" ./solution) s (target: at most 1.5 s)"
       ;;
     pinned)
-      echo "fast program, default COUNT, taskset -c 0,1: $(median_of taskset -c 0,1 "$compare" ./solution) s (target: at most 5 s)"
+      pinned=${PINNED:-0,1}
+      echo "fast program, default COUNT, taskset -c $pinned: $(median_of taskset -c "$pinned" "$compare" ./solution) s (target: at most 5 s)"
       ;;
     plain)
       [ -x "$plain" ] || {
