@@ -1,7 +1,7 @@
 // A student's program with one typical bug, named by STUDENT_BUG. It is
-// primesplit (the copy beside it, run through the test kit's runner) with its input,
-// output or exit status changed the way that bug changes them, so each
-// fixture fails on exactly that bug.
+// primesplit (the copy in reference/ beside it, run through the test kit's
+// runner) with its input, output or exit status changed the way that bug
+// changes them, so each fixture fails on exactly that bug.
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,9 +193,10 @@ void copy_line_with_terminator(const std::string& input) {
 }  // namespace
 
 int main(int, char** argv) {
-  // Beside this program: inside the sandbox, the build tree is not there.
+  // In reference/ beside this program: inside the sandbox, the build tree is
+  // not there.
   std::string reference = argv[0];
-  reference = reference.substr(0, reference.rfind('/') + 1) + "primesplit";
+  reference = reference.substr(0, reference.rfind('/') + 1) + "reference/primesplit";
   std::string input = read_all(0);
   if (bug == "ignores_sigterm") sleep_forever_ignoring_sigterm();
   if (bug == "prints_forever")

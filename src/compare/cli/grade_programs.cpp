@@ -9,6 +9,8 @@
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
 #include "run/choose_isolation.h"
+#include "run/escaping.h"
+#include "run/reference_copies.h"
 #include "run/run_pool.h"
 #include "run/run_program.h"
 
@@ -33,8 +35,15 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
           options.tests_dir.empty()};
 }
 
-IsolationRequest isolation_request(const Options& options) {
-  return {options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib};
+// The copies of primesplit searched for once, here, for every program's
+// sandbox: they lie where they lie whatever the program.
+IsolationRequest isolation_request(const Options& options, const std::string& reference) {
+  IsolationRequest request{options.no_sandbox, options.tests_dir, options.ro_binds,
+                           options.memory_mib, options.env_names, {},
+                           reference};
+  if (!options.no_sandbox)
+    request.reference_copies = find_reference_copies(reference, options.ro_binds);
+  return request;
 }
 
 // The processors -j shares out, given or not.
@@ -45,20 +54,20 @@ unsigned job_budget(const Options& options) {
 // One program in its sandbox (or contained without one), in the process
 // that grades it, with up to checks_at_once of its checks running at once:
 // one runs here, as it always did; more run in a pool's processes.
-OrError<void> grade_isolated(const Options& options, const SandboxProbe& probe,
-                             const std::string& program, const std::string& reference,
-                             AnsweredCases& cases, Reporter& reporter, ProgramResult& result,
-                             unsigned checks_at_once) {
+OrError<void> grade_isolated(const Options& options, const IsolationRequest& request,
+                             const SandboxProbe& probe, const std::string& program,
+                             const std::string& reference, AnsweredCases& cases, Reporter& reporter,
+                             ProgramResult& result, unsigned checks_at_once) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  OrError<Isolation> isolation = isolate(isolation_request(options), probe, program, sandbox);
+  OrError<Isolation> isolation = isolate(request, probe, program, sandbox);
   if (!isolation) return isolation.error();
   grading.isolation = *isolation;
   if (checks_at_once <= 1) {
     SerialRunner here;
     return grade(program, cases, grading, here, reporter, result);
   }
-  RunPool pool(checks_at_once);
+  RunPool pool(checks_at_once, grading.isolation);
   return grade(program, cases, grading, pool, reporter, result);
 }
 
@@ -85,14 +94,15 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
-std::string grade_in_worker(const Options& options, const SandboxProbe& probe,
-                            const std::string& program, const std::string& reference,
-                            AnsweredCases& cases, unsigned checks_at_once) {
+std::string grade_in_worker(const Options& options, const IsolationRequest& request,
+                            const SandboxProbe& probe, const std::string& program,
+                            const std::string& reference, AnsweredCases& cases,
+                            unsigned checks_at_once) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
-  OrError<void> graded =
-      grade_isolated(options, probe, program, reference, cases, silent, result, checks_at_once);
+  OrError<void> graded = grade_isolated(options, request, probe, program, reference, cases, silent,
+                                        result, checks_at_once);
   if (graded) return encode_result(result);
   if (graded.error().kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), graded.error().message));
@@ -132,14 +142,14 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
   // The sandbox probed once, here, for every worker; one that cannot be
   // made here is the class's set-up error, said once.
   SandboxProbe probe;
+  IsolationRequest request = isolation_request(options, reference);
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!unrunnable[i].empty()) continue;
-    OrError<SandboxProbe> probed = probe_isolation(isolation_request(options), programs[i]);
+    OrError<SandboxProbe> probed = probe_isolation(request, programs[i]);
     if (!probed) return probed.error();
     probe = std::move(*probed);
     Sandbox sandbox;
-    if (OrError<Isolation> first = isolate(isolation_request(options), probe, programs[i], sandbox);
-        !first)
+    if (OrError<Isolation> first = isolate(request, probe, programs[i], sandbox); !first)
       return first.error();
     break;
   }
@@ -150,7 +160,7 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
   unsigned checks_at_once = std::max(1u, jobs / std::max(1u, workers));
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, probe, programs[i], reference, cases, checks_at_once);
+    return grade_in_worker(options, request, probe, programs[i], reference, cases, checks_at_once);
   };
   ClassProgress progress(programs.size(), isatty(2));
   auto finished = [&](std::size_t, const WorkerResult& worker) {
@@ -161,7 +171,7 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
     ProgramResult result = result_of(cases, worker);
     progress.hide();
     if (!result.error.empty()) {
-      outcome.not_graded.push_back(programs[i] + " not graded: " + result.error);
+      outcome.not_graded.push_back(escaped(programs[i]) + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
@@ -179,9 +189,10 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   ProgramResult result;
   OrError<void> graded = [&]() -> OrError<void> {
     if (!program) return program.error();
-    OrError<SandboxProbe> probe = probe_isolation(isolation_request(options), *program);
+    IsolationRequest request = isolation_request(options, reference);
+    OrError<SandboxProbe> probe = probe_isolation(request, *program);
     if (!probe) return probe.error();
-    return grade_isolated(options, *probe, *program, reference, cases, reporter, result,
+    return grade_isolated(options, request, *probe, *program, reference, cases, reporter, result,
                           job_budget(options));
   }();
   if (graded) {
@@ -192,7 +203,7 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   if (error.kind == ErrorKind::stopped || !options.grades_everything()) return error;
   ProgramRun run{program ? *program : options.programs[0], reference, cases.size(),
                  options.seconds};
-  outcome.not_graded.push_back(run.program + " not graded: " + error.message);
+  outcome.not_graded.push_back(escaped(run.program) + " not graded: " + error.message);
   outcome.first_error = error;
   replay(entries, run, not_graded(cases, std::move(result), error.message));
   return {};

@@ -6,6 +6,7 @@
 #include "grade/explain.h"
 #include "grade/reference_answers.h"
 #include "grade/shrink.h"
+#include "grade/wording.h"
 #include "run/files.h"
 #include "run/memory_limit.h"
 #include "run/run_program.h"
@@ -46,7 +47,7 @@ OrError<Trial> try_candidate(const std::string& program, const GradeOptions& opt
   OrError<Finished> finished = run_alone(runner, {program, candidate, limits, ""});
   if (!finished) return finished.error();
   if (!finished->run)
-    return setup_error("cannot run " + program + ": " + finished->run.error().message);
+    return setup_error("cannot run " + escaped(program) + ": " + finished->run.error().message);
   const RunResult& yours = *finished->run;
   if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure)
     return Trial::does_not;
@@ -100,8 +101,8 @@ OrError<std::optional<Shrunk>> shrink_failure(const std::string& program,
 
 // The program cannot be started: no verdict, a set-up error.
 Error cannot_run(const std::string& program, const std::string& reason, Reporter& reporter) {
-  reporter.abort("cannot run " + program);
-  return setup_error("cannot run " + program + ": " + reason);
+  reporter.abort("cannot run " + escaped(program));
+  return setup_error("cannot run " + escaped(program) + ": " + reason);
 }
 
 // How far past the first case not yet told runs may start: enough to keep

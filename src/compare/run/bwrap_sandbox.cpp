@@ -115,9 +115,12 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
   add(args, {"--tmpfs", "/tmp"});
   for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
+  for (const std::string& file : sandbox.masked_files) add(args, {"--ro-bind", "/dev/null", file});
+  for (const std::string& dir : sandbox.masked_dirs)
+    add(args, {"--tmpfs", dir, "--remount-ro", dir});
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
-  // A fresh, empty working directory, gone with the sandbox.
-  add(args, {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--", launcher_inside});
+  add(args, {"--dir", sandbox_working_directory, "--chdir", sandbox_working_directory, "--",
+             launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }
@@ -146,4 +149,17 @@ bool shows(const std::string& dir, const std::string& path) {
   std::string outer = real_path(dir), inner = real_path(path);
   if (outer == "/") return true;
   return inner == outer || inner.rfind(outer + "/", 0) == 0;
+}
+
+bool sandbox_shows(const Sandbox& sandbox, const std::string& path) {
+  for (const char* dir : system_paths) {
+    struct stat info {};
+    // A link is made again inside, and shows what /usr shows.
+    if (lstat(dir, &info) == 0 && S_ISDIR(info.st_mode) && shows(dir, path)) return true;
+  }
+  for (const char* etc : etc_paths)
+    if (access(etc, F_OK) == 0 && shows(etc, path)) return true;
+  for (const std::string& bind : sandbox.binds)
+    if (shows(bind, path)) return true;
+  return false;
 }

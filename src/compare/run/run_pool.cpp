@@ -79,28 +79,24 @@ std::string encode_request(const RunRequest& request) {
   frame.put<std::uint64_t>(limits.stdout_cap);
   frame.put<std::uint64_t>(limits.stderr_cap);
   frame.put(limits.memory_kib);
-  frame.put(limits.isolation.trusted);
-  frame.put(limits.isolation.sandbox);  // the slot's copy of this process's
-  frame.put(limits.isolation.as_nobody);
-  frame.put_text(limits.isolation.launcher);
+  frame.put(limits.isolation.trusted);  // the rest is the slot's own copy
   frame.put_text(request.path);
   frame.put_text(request.argument);
   frame.put_text(request.input);
   return frame.framed();
 }
 
-bool decode_request(const std::string& bytes, RunRequest& request) {
+bool decode_request(const std::string& bytes, const Isolation& isolation, RunRequest& request) {
   Unframe frame(bytes);
   RunLimits& limits = request.limits;
   std::uint64_t stdout_cap = 0, stderr_cap = 0;
-  Isolation& isolation = limits.isolation;
+  bool trusted = true;
   bool read = frame.get(limits.seconds) && frame.get(stdout_cap) && frame.get(stderr_cap) &&
-              frame.get(limits.memory_kib) && frame.get(isolation.trusted) &&
-              frame.get(isolation.sandbox) && frame.get(isolation.as_nobody) &&
-              frame.get_text(isolation.launcher) && frame.get_text(request.path) &&
+              frame.get(limits.memory_kib) && frame.get(trusted) && frame.get_text(request.path) &&
               frame.get_text(request.argument) && frame.get_text(request.input) && frame.at_end();
   limits.stdout_cap = stdout_cap;
   limits.stderr_cap = stderr_cap;
+  limits.isolation = trusted ? Isolation{} : isolation;
   return read;
 }
 
@@ -192,7 +188,7 @@ void close_all_but(int keep, int also_keep) {
 // A slot's life: a request, its run, its result, until the pool closes its
 // end or a stop; _exit, since the parent's atexit handlers and stdio
 // buffers are not the slot's.
-[[noreturn]] void be_slot(int requests, int results, pid_t parent) {
+[[noreturn]] void be_slot(int requests, int results, pid_t parent, const Isolation& isolation) {
 #ifdef __linux__
   // Stopped with the tool, even when it is killed: the stop kills this
   // slot's run as Ctrl-C would.
@@ -209,7 +205,8 @@ void close_all_but(int keep, int also_keep) {
     if (!read_exactly(requests, length, sizeof size)) _exit(0);
     std::memcpy(&size, length.data(), sizeof size);
     RunRequest request;
-    if (!read_exactly(requests, bytes, size) || !decode_request(bytes, request)) _exit(1);
+    if (!read_exactly(requests, bytes, size) || !decode_request(bytes, isolation, request))
+      _exit(1);
     const char* argument = request.argument.empty() ? nullptr : request.argument.c_str();
     OrError<RunResult> run = run_program(request.path, request.input, request.limits, argument);
     if (int signal_number = stop_signal()) _exit(128 + signal_number);
@@ -232,7 +229,8 @@ int reap(pid_t pid) {
 
 }  // namespace
 
-RunPool::RunPool(std::size_t slots) : most_(slots ? slots : 1) {
+RunPool::RunPool(std::size_t slots, Isolation isolation)
+    : most_(slots ? slots : 1), isolation_(std::move(isolation)) {
   // What a slot killed from outside leaves behind comes here to be reaped.
   become_subreaper();
 }
@@ -253,7 +251,7 @@ OrError<void> RunPool::fork_slot() {
   std::fflush(nullptr);  // or the slot could write the parent's buffers again
   pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid == 0) be_slot(to_slot.read.get(), from_slot.write.get(), parent);
+  if (pid == 0) be_slot(to_slot.read.get(), from_slot.write.get(), parent, isolation_);
   to_slot.read.reset();
   from_slot.write.reset();
   if (pid < 0)

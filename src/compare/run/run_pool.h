@@ -15,10 +15,10 @@
 
 class RunPool final : public Runner {
  public:
-  // Up to slots processes, each forked on first need: a run under a
-  // sandbox points into this process's memory, which a slot shares as a
-  // copy made after the sandbox was.
-  explicit RunPool(std::size_t slots);
+  // Up to slots processes, each forked on first need. A pool serves one
+  // program: a run that is not trusted runs under isolation, the slot's
+  // copy of it (a sandbox it points to included) made with the slot.
+  explicit RunPool(std::size_t slots, Isolation isolation = {});
   ~RunPool() override;
   RunPool(const RunPool&) = delete;
   RunPool& operator=(const RunPool&) = delete;
@@ -43,5 +43,6 @@ class RunPool final : public Runner {
   void end_slot(std::size_t i);
 
   std::size_t most_;
+  Isolation isolation_;
   std::vector<Slot> slots_;
 };
