@@ -2,7 +2,7 @@
 # Times whole primesplit-compare commands as a student and a teacher run
 # them, medians of RUNS, and prints each figure beside its target:
 #   fast     a correct fast program (a copy of primesplit under another
-#            name) at the default COUNT: at most 1.5 s on every processor,
+#            name, a byte longer) at the default COUNT: at most 1.5 s on every processor,
 #            at most 5 s pinned to two (taskset -c 0,1)
 #   plain    a correct plain solution (trial division by every j,
 #            tests/compare/plain_student.cpp) at the default COUNT: at most
@@ -40,7 +40,13 @@ work=$(mktemp -d)
 # As root without the sandbox, the programs run as nobody, who must reach them.
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
-cp "$build/primesplit" "$work/solution"
+# primesplit with a byte more at its end: the same program, but not its
+# bytes, which the tool refuses as a student's program.
+fast_copy() {
+  cp "$build/primesplit" "$1"
+  printf '%s' "${2:-x}" >>"$1"
+}
+fast_copy "$work/solution"
 
 # Seconds of one whole command, with three decimals; its status must be 0.
 seconds_of() {
@@ -101,7 +107,7 @@ for measure in $measures; do
       i=1
       programs=
       while [ "$i" -le 16 ]; do
-        cp "$build/primesplit" "$work/student$i"
+        fast_copy "$work/student$i" "$i"
         programs="$programs ./student$i"
         i=$((i + 1))
       done
