@@ -83,7 +83,7 @@ RunResult fake_run(const RunRequest& request) {
 class FakeRunner final : public Runner {
  public:
   explicit FakeRunner(std::size_t slots) : slots_(slots) {}
-  std::size_t slots() const override { return slots_; }
+  std::size_t slots() override { return slots_; }
   OrError<void> start(std::size_t tag, const RunRequest& request) override {
     under_way_.push_back({tag, request});
     if (under_way_.size() > most_under_way) most_under_way = under_way_.size();

@@ -1,8 +1,11 @@
 #include "cli/grade_programs.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "cli/class_progress.h"
 #include "cli/class_workers.h"
@@ -52,12 +55,13 @@ unsigned job_budget(const Options& options) {
 }
 
 // One program in its sandbox (or contained without one), in the process
-// that grades it, with up to checks_at_once of its checks running at once:
-// one runs here, as it always did; more run in a pool's processes.
+// that grades it, with up to checks_at_once of its checks running at once
+// (beyond the first, only with a token where there are tokens): one runs
+// here, as it always did; more run in a pool's processes.
 OrError<void> grade_isolated(const Options& options, const IsolationRequest& request,
                              const SandboxProbe& probe, const std::string& program,
                              const std::string& reference, AnsweredCases& cases, Reporter& reporter,
-                             ProgramResult& result, unsigned checks_at_once) {
+                             ProgramResult& result, unsigned checks_at_once, Tokens tokens = {}) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
   OrError<Isolation> isolation = isolate(request, probe, program, sandbox);
@@ -67,7 +71,7 @@ OrError<void> grade_isolated(const Options& options, const IsolationRequest& req
     SerialRunner here;
     return grade(program, cases, grading, here, reporter, result);
   }
-  RunPool pool(checks_at_once, grading.isolation);
+  RunPool pool(checks_at_once, grading.isolation, tokens);
   return grade(program, cases, grading, pool, reporter, result);
 }
 
@@ -97,15 +101,35 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 std::string grade_in_worker(const Options& options, const IsolationRequest& request,
                             const SandboxProbe& probe, const std::string& program,
                             const std::string& reference, AnsweredCases& cases,
-                            unsigned checks_at_once) {
+                            unsigned checks_at_once, Tokens tokens) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
   OrError<void> graded = grade_isolated(options, request, probe, program, reference, cases, silent,
-                                        result, checks_at_once);
+                                        result, checks_at_once, tokens);
   if (graded) return encode_result(result);
   if (graded.error().kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), graded.error().message));
+}
+
+void give_token(const Tokens& tokens) {
+  char token = '+';
+  if (write(tokens.give, &token, 1) != 1) {
+    // Full, or gone: the class then runs with fewer checks at once.
+  }
+}
+
+// A pipe holding count tokens, its read end non-blocking.
+OrError<Pipe> token_pipe(std::size_t count) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return setup_error(std::string("cannot make a pipe for the workers: ") + std::strerror(errno));
+  Pipe tokens{Fd(fds[0]), Fd(fds[1])};
+  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  for (std::size_t i = 0; i < count; ++i) give_token({fds[0], fds[1]});
+  return tokens;
 }
 
 // What a worker sent, or why it is not graded.
@@ -154,16 +178,22 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
     break;
   }
   // The workers and their checks share the budget: as many workers as it
-  // allows, each with an equal share of it for its checks.
+  // allows, each with one check at once, and the rest of it as tokens that
+  // any worker takes for a check more while it runs; a worker that ends with
+  // no program left to take its place leaves its own to the others.
   unsigned jobs = job_budget(options);
-  unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, programs.size()));
-  unsigned checks_at_once = std::max(1u, jobs / std::max(1u, workers));
+  std::size_t workers = std::min<std::size_t>(jobs, programs.size());
+  OrError<Pipe> budget = token_pipe(jobs - workers);
+  if (!budget) return budget.error();
+  Tokens tokens{budget->read.get(), budget->write.get()};
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, request, probe, programs[i], reference, cases, checks_at_once);
+    return grade_in_worker(options, request, probe, programs[i], reference, cases, jobs, tokens);
   };
   ClassProgress progress(programs.size(), isatty(2));
+  std::size_t ended = 0;
   auto finished = [&](std::size_t, const WorkerResult& worker) {
+    if (++ended > programs.size() - workers) give_token(tokens);
     ProgramResult result = result_of(cases, worker);
     progress.graded(tally(result).failed > 0, !result.error.empty());
   };

@@ -229,14 +229,41 @@ int reap(pid_t pid) {
 
 }  // namespace
 
-RunPool::RunPool(std::size_t slots, Isolation isolation)
-    : most_(slots ? slots : 1), isolation_(std::move(isolation)) {
+RunPool::RunPool(std::size_t slots, Isolation isolation, Tokens tokens)
+    : most_(slots ? slots : 1), isolation_(std::move(isolation)), tokens_(tokens) {
   // What a slot killed from outside leaves behind comes here to be reaped.
   become_subreaper();
 }
 
 RunPool::~RunPool() {
   for (std::size_t i = slots_.size(); i-- > 0;) end_slot(i);
+  give_back_tokens();
+}
+
+std::size_t RunPool::busy() const {
+  std::size_t count = 0;
+  for (const Slot& slot : slots_) count += slot.busy;
+  return count;
+}
+
+// Every slot busy: one more, if a token can be had at once.
+std::size_t RunPool::slots() {
+  if (tokens_.take < 0) return most_;
+  while (held_ + 1 < most_ && busy() >= held_ + 1) {
+    char token = 0;
+    if (read(tokens_.take, &token, 1) != 1) break;
+    ++held_;
+  }
+  return held_ + 1;
+}
+
+// The tokens beyond the runs under way, for the other workers to take.
+void RunPool::give_back_tokens() {
+  std::size_t needed = busy() > 0 ? busy() - 1 : 0;
+  for (; held_ > needed; --held_) {
+    char token = '+';
+    if (write(tokens_.give, &token, 1) != 1) break;
+  }
 }
 
 OrError<void> RunPool::fork_slot() {
@@ -322,6 +349,7 @@ OrError<Finished> RunPool::next() {
       std::string frame;
       if (take_frame(slot.bytes, frame)) {
         slot.busy = false;
+        give_back_tokens();
         std::optional<OrError<RunResult>> run = decode_result(frame);
         if (!run) return setup_error("a process running checks sent a result that cannot be read");
         return Finished{slot.tag, std::move(*run)};
@@ -342,4 +370,5 @@ OrError<Finished> RunPool::next() {
 void RunPool::cancel() {
   for (std::size_t i = slots_.size(); i-- > 0;)
     if (slots_[i].busy) end_slot(i);
+  give_back_tokens();
 }

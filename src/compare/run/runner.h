@@ -30,8 +30,9 @@ struct Finished {
 class Runner {
  public:
   virtual ~Runner() = default;
-  // How many runs may be under way at once, at least 1.
-  virtual std::size_t slots() const = 0;
+  // How many runs may be under way at once now, at least 1; a runner that
+  // shares its processors with others may give more when it asks again.
+  virtual std::size_t slots() = 0;
   // Starts a run; the caller keeps at most slots() under way. Fails with a
   // set-up error.
   virtual OrError<void> start(std::size_t tag, const RunRequest& request) = 0;
@@ -46,7 +47,7 @@ class Runner {
 // -j 1 and wherever no pool is wanted.
 class SerialRunner final : public Runner {
  public:
-  std::size_t slots() const override { return 1; }
+  std::size_t slots() override { return 1; }
   OrError<void> start(std::size_t tag, const RunRequest& request) override;
   OrError<Finished> next() override;
   void cancel() override { pending_ = false; }
