@@ -14,6 +14,10 @@
 
 #include "child_process.h"
 #include "status.h"
+#ifdef STUDENT_STANDALONE
+#include "in_process.h"
+#include "solver.h"
+#endif
 
 namespace {
 
@@ -217,7 +221,13 @@ int main(int, char** argv) {
   bool stuck = false;
   if (bug == "slow_on_100_digits") input = before_long_line(input, stuck);
 
+#ifdef STUDENT_STANDALONE
+  // primesplit's solver built in, for a sandbox that shows this file alone.
+  primesplit::CapturedRun solved = primesplit::run_captured(primesplit::solve_optional, input);
+  ChildRun answer{solved.out, solved.err, solved.status, 0, 0, 0};
+#else
   ChildRun answer = run_child(reference, {reference}, input);
+#endif
   if (bug == "leading_zeros") answer.out = drop_leading_zeros(answer.out);
   if (bug == "at_most_24_factors") answer.out = at_most_24_factors(answer.out);
   if (bug == "one_empty_line") answer.out = replace_all(answer.out, "je:\n1\n", "je:\n\n");

@@ -152,7 +152,8 @@ test_compare_version() {
 
 # The installed tool finds the installed primesplit beside it; a copy of
 # primesplit is refused as primesplit is, and a program that runs one
-# agrees with it on every check.
+# agrees with it on every check. Where the system makes no sandbox, the one
+# line that says so is all of standard error.
 test_compare_agrees() {
   mkdir "$scratch/cwd" "$scratch/tmp"
   cp "$bin/primesplit" "$scratch/copy"
@@ -164,7 +165,9 @@ test_compare_agrees() {
   TMPDIR=$scratch/tmp run "$bin/primesplit-compare" "$scratch/agrees" 1
   expect_status 0
   [ "$(tail -n 1 "$scratch/out")" = "52 passed, 0 failed" ] || fail "not the summary line"
-  expect_file "$scratch/err" ''
+  grep -v "^primesplit-compare: running $scratch/agrees without a sandbox: " "$scratch/err" \
+    >"$scratch/err-besides-sandbox" || true
+  expect_file "$scratch/err-besides-sandbox" ''
   [ -z "$(ls -A "$scratch/cwd")" ] && [ -z "$(ls -A "$scratch/tmp")" ] ||
     fail "files were left behind"
 }

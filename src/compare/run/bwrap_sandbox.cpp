@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "run/launcher_protocol.h"
+#include "run/sandbox_refusal.h"
 #include "run/spawn.h"
 
 namespace {
@@ -126,8 +127,11 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
 }
 
 OrError<void> probe_sandbox(Sandbox& sandbox) {
-  if (sandbox.bwrap.empty())
-    return setup_error("bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)");
+  if (sandbox.bwrap.empty()) {
+    RefusalSigns missing;
+    missing.bwrap_found = false;
+    return setup_error(explain_refusal(missing).text);
+  }
   std::string diagnostics;
   if (run_probe(sandbox, diagnostics)) return {};
   // bwrap before 0.10 has no --size: its /tmp is then as large as tmpfs allows.
@@ -140,9 +144,10 @@ OrError<void> probe_sandbox(Sandbox& sandbox) {
       return {};
     }
   }
-  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
-                     " (it needs user namespaces; a container's default seccomp profile blocks "
-                     "them)");
+  std::string said = first_line(diagnostics);
+  if (said.back() == '.') said.pop_back();
+  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + said + "; " +
+                     explain_refusal(observe_refusal(said)).text);
 }
 
 bool shows(const std::string& dir, const std::string& path) {
