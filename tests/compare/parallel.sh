@@ -48,4 +48,18 @@ test_same_shrunk_failure_live() {
   grep -q 'shrunk from 5 numbers to 1' "$scratch/report-4" || fail "nothing was shrunk"
 }
 
+# The time limit counts from the program's start: a sandbox slow to be
+# made (here, 0.6 s of a bwrap that sleeps first, as many at once on a
+# busy machine can be) is not the program's time.
+test_sandbox_set_up_is_not_the_programs_time() {
+  needs_sandbox
+  mkdir "$scratch/slow"
+  printf '#!/bin/sh\nsleep 0.6\nexec %s "$@"\n' "$(command -v bwrap)" >"$scratch/slow/bwrap"
+  chmod +x "$scratch/slow/bwrap"
+  printf '12\n0\n' >"$scratch/input"
+  PATH="$scratch/slow:$PATH" compare -t 0.5 -j 7 -i "$scratch/input" "$(student correct)"
+  expect_status 0
+  expect_last_line "7 passed, 0 failed"
+}
+
 run_test "$@"

@@ -75,12 +75,11 @@ std::vector<std::string> shrunk_notes(const Case& failing, const Shrunk& shrunk,
 // time-out: each try could take the whole limit.
 OrError<std::optional<Shrunk>> shrink_failure(const std::string& program,
                                               const GradeOptions& options, Runner& runner,
-                                              const Answered& answered, const RunResult& yours,
-                                              const Verdict& verdict) {
+                                              const Answered& answered, const Verdict& verdict,
+                                              const std::string& signature) {
   const Case& failing = answered.named;
   if (verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2)
     return std::optional<Shrunk>();
-  std::string signature = failure_signature(failing, answered.expected, yours, verdict);
   // A crash or a flood of output can show on a shorter number too; a wrong
   // report is that number's own.
   bool shorten = ends_the_run(verdict.kind);
@@ -115,7 +114,10 @@ struct Check {
   bool ended = false;
   Answered answered;
   RunLimits limits{};
-  std::optional<OrError<RunResult>> run;  // once ended
+  // Once ended: the run, without its outputs once they are explained.
+  std::optional<OrError<RunResult>> run;
+  Verdict verdict;
+  std::string signature;  // of a failure, for the shrinker
   // Answering it failed: said when its turn comes, as a run of one check
   // at a time would have.
   std::optional<Error> answer_error;
@@ -208,7 +210,22 @@ class Grading {
     }
     check.run = std::move(finished->run);
     check.ended = true;
+    explain_now(check);
     return {};
+  }
+
+  // The verdict as soon as the run ends, so that only the first failure's
+  // outputs (and the answers ahead) are held while -j runs go on.
+  void explain_now(Check& check) {
+    if (!*check.run) return;
+    RunResult& yours = **check.run;
+    if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure) return;
+    const Answered& answered = check.answered;
+    check.verdict = explain(answered.named, answered.expected, yours, check.limits);
+    if (!check.verdict.passed() && options_.shrink)
+      check.signature = failure_signature(answered.named, answered.expected, yours, check.verdict);
+    std::string().swap(yours.out);
+    std::string().swap(yours.err);
   }
 
   // Every run under way ended, so that the shrinker's runs run alone.
@@ -245,7 +262,7 @@ class Grading {
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
       return cannot_run(program_, "the sandbox " + yours.sandbox_error, reporter_);
     const Answered& answered = check.answered;
-    record.verdict = explain(answered.named, answered.expected, yours, check.limits);
+    record.verdict = std::move(check.verdict);
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = answered.expected.seconds;
     record.yours_peak_kib = yours.peak_kib;
@@ -259,7 +276,7 @@ class Grading {
         if (!options_.keep_going) stop_rest(not_run_reason);
         if (OrError<void> drained = drain(); !drained) return drained;
         OrError<std::optional<Shrunk>> found =
-            shrink_failure(program_, options_, runner_, answered, yours, record.verdict);
+            shrink_failure(program_, options_, runner_, answered, record.verdict, check.signature);
         if (!found) return found.error();
         shrunk = std::move(*found);
       }

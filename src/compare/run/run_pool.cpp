@@ -167,6 +167,9 @@ bool take_frame(std::string& bytes, std::string& frame) {
   if (bytes.size() - sizeof size < size) return false;
   frame = bytes.substr(sizeof size, size);
   bytes.erase(0, sizeof size + size);
+  // A slot sends one result at a time: nothing is kept of its buffer, which
+  // a run's outputs made large.
+  if (bytes.empty()) std::string().swap(bytes);
   return true;
 }
 
@@ -329,10 +332,17 @@ OrError<Finished> RunPool::next() {
       cancel();
       return stopped_error();
     }
+    // A result begun is read whole before any other, which waits in its
+    // pipe: one run's outputs at a time in this process, however many end.
     std::vector<pollfd> fds;
     std::vector<std::size_t> which;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (!slots_[i].busy) continue;
+      if (!slots_[i].bytes.empty()) {
+        fds.assign(1, {slots_[i].from.get(), POLLIN, 0});
+        which.assign(1, i);
+        break;
+      }
       fds.push_back({slots_[i].from.get(), POLLIN, 0});
       which.push_back(i);
     }
