@@ -35,7 +35,21 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
           options.memory_mib,
           {},
           options.max_timeouts,
-          options.tests_dir.empty()};
+          options.tests_dir.empty(),
+          options.wall_seconds,
+          options.max_processes};
+}
+
+// The line on standard error for a program some of whose checks the
+// machine was too busy to grade.
+void note_too_busy(const std::string& program, const ProgramResult& result,
+                   GradingOutcome& outcome) {
+  std::size_t count = too_busy_count(result);
+  if (count == 0) return;
+  outcome.too_busy.push_back(program + ": " + std::to_string(count) +
+                             (count == 1 ? " check" : " checks") +
+                             " not graded: the machine was too busy; grade it again on a "
+                             "quieter machine");
 }
 
 // The copies of primesplit searched for once, here, for every program's
@@ -204,6 +218,7 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
       outcome.not_graded.push_back(escaped(programs[i]) + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
+    note_too_busy(programs[i], result, outcome);
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
     progress.show();
   };
@@ -227,6 +242,7 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   }();
   if (graded) {
     outcome.any_failed = tally(result).failed > 0;
+    note_too_busy(*program, result, outcome);
     return {};
   }
   const Error& error = graded.error();

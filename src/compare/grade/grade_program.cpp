@@ -8,8 +8,9 @@
 #include "grade/shrink.h"
 #include "grade/wording.h"
 #include "run/files.h"
-#include "run/memory_limit.h"
 #include "run/run_program.h"
+#include "run/stop_signal.h"
+#include "run/usage_watch.h"
 
 namespace {
 
@@ -27,8 +28,13 @@ std::string input_note(const Answered& answered) {
 // What a program runs under on a case with this answer, the tries of the
 // shrinker too.
 RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
-  return {options.limit_seconds, expected.out.size() + mebibyte, expected.err.size() + mebibyte,
-          options.memory_mib * 1024, options.isolation};
+  return {options.limit_seconds,
+          expected.out.size() + mebibyte,
+          expected.err.size() + mebibyte,
+          options.memory_mib * 1024,
+          options.isolation,
+          options.wall_seconds,
+          options.max_tasks};
 }
 
 // Runs a candidate input as the failing case ran, and tells whether it
@@ -43,6 +49,7 @@ OrError<Trial> try_candidate(const std::string& program, const GradeOptions& opt
   if (!answer) return answer.error();
   const Expected& expected = *answer;
   RunLimits limits = limits_for(options, expected);
+  limits.wall_seconds = std::min(wall_limit(limits), seconds_left);
   limits.seconds = std::min(limits.seconds, seconds_left);
   OrError<Finished> finished = run_alone(runner, {program, candidate, limits, ""});
   if (!finished) return finished.error();
@@ -121,6 +128,7 @@ struct Check {
   // Answering it failed: said when its turn comes, as a run of one check
   // at a time would have.
   std::optional<Error> answer_error;
+  int starved = 0;  // runs the machine starved: run again once, then not graded
 };
 
 // Tags tell a run of the program from a run that answers a case.
@@ -208,6 +216,15 @@ class Grading {
         check.answer_error = taken.error();
       return {};
     }
+    // Starved once, run again; twice, not graded (too busy).
+    if (finished->run && !stop_signal() && run_starved(*finished->run, check.limits) &&
+        ++check.starved == 1) {
+      OrError<void> again =
+          runner_.start(finished->tag, {program_, check.answered.named.input, check.limits, ""});
+      if (!again) return again;
+      ++under_way_;
+      return {};
+    }
     check.run = std::move(finished->run);
     check.ended = true;
     explain_now(check);
@@ -217,7 +234,7 @@ class Grading {
   // The verdict as soon as the run ends, so that only the first failure's
   // outputs (and the answers ahead) are held while -j runs go on.
   void explain_now(Check& check) {
-    if (!*check.run) return;
+    if (!*check.run || check.starved == 2) return;
     RunResult& yours = **check.run;
     if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure) return;
     const Answered& answered = check.answered;
@@ -261,6 +278,15 @@ class Grading {
       return cannot_run(program_, error_text(yours.exec_errno), reporter_);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
       return cannot_run(program_, "the sandbox " + yours.sandbox_error, reporter_);
+    if (check.starved == 2) {
+      record.run = false;
+      record.too_busy = true;
+      record.why_not_run = too_busy_reason(yours.cpu_seconds, wall_limit(check.limits));
+      // A machine that stays this busy would cost the wall-clock limit on every case left.
+      if (++timeouts_ == options_.max_timeouts && why_not_run_.empty())
+        stop_rest(timeouts_reason(timeouts_));
+      return told(std::move(record), i);
+    }
     const Answered& answered = check.answered;
     record.verdict = std::move(check.verdict);
     record.yours_seconds = yours.wall_seconds;

@@ -26,8 +26,14 @@ struct GradeOptions {
   // primesplit can answer new inputs (a live or -i run, not a frozen set),
   // so the first failure is shrunk.
   bool shrink = false;
+  double wall_seconds = 0;  // --wall-time; 0: twice limit_seconds
+  long max_tasks = 0;       // --max-processes; 0 means none
 };
 
+// A check whose run the machine starved (run_starved) is run again once;
+// starved twice, it is not graded, counts toward max_timeouts and is no
+// failure.
+//
 // Fills result and tells reporter from program_begin to program_end. Fails
 // with a set-up error or a stop; when the program itself cannot be started,
 // reporter.abort is told first. The run stops at the first failure in the

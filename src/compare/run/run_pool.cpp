@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "run/process_tree.h"
 #include "run/stop_signal.h"
@@ -79,6 +80,8 @@ std::string encode_request(const RunRequest& request) {
   frame.put<std::uint64_t>(limits.stdout_cap);
   frame.put<std::uint64_t>(limits.stderr_cap);
   frame.put(limits.memory_kib);
+  frame.put(limits.wall_seconds);
+  frame.put(limits.max_tasks);
   frame.put(limits.isolation.trusted);  // the rest is the slot's own copy
   frame.put_text(request.path);
   frame.put_text(request.argument);
@@ -92,7 +95,8 @@ bool decode_request(const std::string& bytes, const Isolation& isolation, RunReq
   std::uint64_t stdout_cap = 0, stderr_cap = 0;
   bool trusted = true;
   bool read = frame.get(limits.seconds) && frame.get(stdout_cap) && frame.get(stderr_cap) &&
-              frame.get(limits.memory_kib) && frame.get(trusted) && frame.get_text(request.path) &&
+              frame.get(limits.memory_kib) && frame.get(limits.wall_seconds) &&
+              frame.get(limits.max_tasks) && frame.get(trusted) && frame.get_text(request.path) &&
               frame.get_text(request.argument) && frame.get_text(request.input) && frame.at_end();
   limits.stdout_cap = stdout_cap;
   limits.stderr_cap = stderr_cap;
@@ -114,6 +118,8 @@ std::string encode_result(const OrError<RunResult>& run) {
   frame.put(result.wall_seconds);
   frame.put(result.cpu_seconds);
   frame.put(result.peak_kib);
+  static_assert(std::is_trivially_copyable_v<RunWaits>);
+  frame.put(result.waits);
   frame.put_text(result.sandbox_error);
   frame.put_text(result.out);
   frame.put_text(result.err);
@@ -128,9 +134,9 @@ std::optional<OrError<RunResult>> decode_result(const std::string& bytes) {
   bool read = frame.get(result.ending) && frame.get(result.status) && frame.get(result.signal) &&
               frame.get(result.exec_errno) && frame.get(result.capped) &&
               frame.get(result.wall_seconds) && frame.get(result.cpu_seconds) &&
-              frame.get(result.peak_kib) && frame.get_text(result.sandbox_error) &&
-              frame.get_text(result.out) && frame.get_text(result.err) &&
-              frame.get_text(system_error) && frame.at_end();
+              frame.get(result.peak_kib) && frame.get(result.waits) &&
+              frame.get_text(result.sandbox_error) && frame.get_text(result.out) &&
+              frame.get_text(result.err) && frame.get_text(system_error) && frame.at_end();
   if (!read) return std::nullopt;
   if (!system_error.empty()) return OrError<RunResult>(setup_error(system_error));
   return OrError<RunResult>(std::move(result));
