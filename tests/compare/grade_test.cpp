@@ -51,7 +51,10 @@ std::string reports(const std::string& input, const std::string& bug_on = "") {
 // The reference reports each number as a prime; -generate makes a
 // three-number instance, a different one each time; it fails on 77. The
 // student's program reports 13 wrong, never ends on 99 and uses 100 s of
-// CPU and 9 GB on 55.
+// CPU and 9 GB on 55; on 88 the machine always starves it, on 87 only the
+// first time.
+int starved_87 = 0;  // runs of 87 so far
+
 RunResult fake_run(const RunRequest& request) {
   static int instances = 0;
   if (request.path == reference) {
@@ -62,6 +65,13 @@ RunResult fake_run(const RunRequest& request) {
       return failed;
     }
     return exited(reports(request.input), 0.001);
+  }
+  bool always = has_line(request.input, "88");
+  if (always || (has_line(request.input, "87") && starved_87++ == 0)) {
+    RunResult starved = exited("", 0.1);
+    starved.ending = Ending::timed_out;
+    starved.waits.longest_seconds = 2 * request.limits.seconds;
+    return starved;
   }
   if (has_line(request.input, "99")) {
     RunResult hung = exited("");
@@ -266,6 +276,33 @@ TEST_F(Grade, ShrinksTheFirstFailureInOrderAloneOnceTheRunsBeforeItEnded) {
     EXPECT_GT(tries, 0u);
     EXPECT_EQ(text.find("c4 passed") != std::string::npos, keep_going) << text;
     EXPECT_EQ(runner.cancelled > 0, !keep_going);
+  }
+}
+
+// A run the machine starved runs again once (87 passes then); starved
+// twice, the check is not graded, no failure, and counts toward
+// --max-timeouts.
+TEST_F(Grade, StarvedRunsRunAgainThenNotGraded) {
+  for (std::size_t slots : {1u, 3u}) {
+    starved_87 = 0;
+    FrozenCases cases = frozen({"2\n0\n", "87\n0\n", "88\n0\n", "3\n0\n", "88\n0\n", "5\n0\n"});
+    FakeRunner runner(slots);
+    Graded graded = grade_with(runner, cases, options_with(false, 2));
+    ASSERT_TRUE(graded.ok) << graded.error.message;
+    const std::string busy =
+        "not graded: the machine was too busy: yours ran 0.1 s of CPU in 20.0 s";
+    EXPECT_EQ(told(graded.result),
+              "c1 passed\nc2 passed\nc3 " + busy + "\nc4 passed\nc5 " + busy +
+                  "\nc6 not run: the run stopped after 2 time-outs (--max-timeouts)\n"
+                  "3 passed, 0 failed, 3 not run; cpu 3.000000, peak 1000\n")
+        << slots << " slots";
+    std::size_t runs_of_88 = 0, runs_of_87 = 0;
+    for (const RunRequest& request : runner.started) {
+      runs_of_88 += request.input == "88\n0\n";
+      runs_of_87 += request.input == "87\n0\n";
+    }
+    EXPECT_EQ(runs_of_88, 4u);
+    EXPECT_EQ(runs_of_87, 2u);
   }
 }
 
