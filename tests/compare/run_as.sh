@@ -41,7 +41,7 @@ test_runs_as_an_unprivileged_user() {
     compare $(mode_options "$mode") -i "$scratch/input" "$scratch/programs/unprivileged"
     expect_status 0
     # shellcheck disable=SC2046
-    compare $(mode_options "$mode") --uid-range 61000-61000 -i "$scratch/input" \
+    compare $(mode_options "$mode") -j 1 --uid-range 61000-61000 -i "$scratch/input" \
       "$scratch/programs/one-uid"
     expect_status 0
   done
@@ -59,9 +59,9 @@ test_uids_in_use_are_passed_over() {
   : >"$TMPDIR/left-behind"
   chown 61102 "$TMPDIR/left-behind"
   make_probe third-uid '[ "$(id -u)" -eq 61103 ]'
-  compare --uid-range 61101-61103 -i "$scratch/input" "$scratch/programs/third-uid"
+  compare -j 1 --uid-range 61101-61103 -i "$scratch/input" "$scratch/programs/third-uid"
   kept=$status
-  compare --uid-range 61101-61102 -i "$scratch/input" "$scratch/programs/third-uid"
+  compare -j 1 --uid-range 61101-61102 -i "$scratch/input" "$scratch/programs/third-uid"
   kill "$busy"
   status=$kept
   expect_status 0
@@ -70,19 +70,19 @@ test_uids_in_use_are_passed_over() {
   status=2
   expect_in err "no uid of --uid-range 61101-61102 is free (one is needed)"
   [ ! -s "$scratch/out" ] || fail "a program was graded: $(cat "$scratch/out")"
-  compare --uid-range 61102-61102 -i "$scratch/input" "$scratch/programs/third-uid"
+  compare -j 1 --uid-range 61102-61102 -i "$scratch/input" "$scratch/programs/third-uid"
   expect_status 2
   expect_in err "uid 61102 of --uid-range is not used: it owns $TMPDIR/left-behind"
   # A user's uid is not taken either.
   user=$(awk -F: '$3 == 65534 { print $1; exit }' /etc/passwd)
   if [ -n "$user" ]; then
-    compare --uid-range 65534-65534 -i "$scratch/input" "$scratch/programs/third-uid"
+    compare -j 1 --uid-range 65534-65534 -i "$scratch/input" "$scratch/programs/third-uid"
     expect_status 2
     expect_in err "uid 65534 of --uid-range is not used: it is the user $user"
   fi
   # In a user namespace that maps root alone, no uid of the range exists.
   set +e
-  unshare --user --map-root-user "$COMPARE" --uid-range 61201-61202 -i "$scratch/input" \
+  unshare --user --map-root-user "$COMPARE" -j 1 --uid-range 61201-61202 -i "$scratch/input" \
     "$scratch/programs/third-uid" >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
   set -e
@@ -90,21 +90,24 @@ test_uids_in_use_are_passed_over() {
   expect_in err "(one is needed; 2 of those tried are not in this user namespace)"
 }
 
-# The workers of a class run each run their program as a uid of their own.
+# The workers of a class run each run their program as uids of their own
+# (one for each check at once): no uid is both programs'.
 test_a_uid_per_worker() {
   root_only
   make_set
-  make_probe first 'id -u >>"$0.uid"'
-  make_probe second 'id -u >>"$0.uid"'
+  make_probe first 'id -u >"$0.uid.$$"'
+  make_probe second 'id -u >"$0.uid.$$"'
   compare -j 2 --no-sandbox --tests "$scratch/set" "$scratch/programs/first" \
     "$scratch/programs/second"
   expect_status 0
-  first=$(sort -u "$scratch/programs/first.uid")
-  second=$(sort -u "$scratch/programs/second.uid")
-  [ "$(echo "$first" | wc -l)" -eq 1 ] && [ "$(echo "$second" | wc -l)" -eq 1 ] ||
-    fail "a worker changed its uid: $first, $second"
-  [ "$first" != "$second" ] && [ "$first" -ge 60000 ] && [ "$second" -ge 60000 ] ||
-    fail "the workers' uids: $first and $second"
+  first=$(cat "$scratch/programs/first.uid."* | sort -u)
+  second=$(cat "$scratch/programs/second.uid."* | sort -u)
+  [ -n "$first" ] && [ -n "$second" ] || fail "the programs did not run"
+  both=$(printf '%s\n%s\n' "$first" "$second" | sort | uniq -d)
+  [ -z "$both" ] || fail "uid $both ran both programs"
+  for uid in $first $second; do
+    [ "$uid" -ge 60000 ] && [ "$uid" -le 60999 ] || fail "uid $uid is not of the range"
+  done
 }
 
 # A program under a directory its uid cannot enter (mode 700) is graded,

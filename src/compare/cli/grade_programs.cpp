@@ -1,15 +1,21 @@
 #include "cli/grade_programs.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "cli/class_progress.h"
 #include "cli/class_workers.h"
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
 #include "run/choose_isolation.h"
 #include "run/escaping.h"
 #include "run/reference_copies.h"
+#include "run/run_pool.h"
 #include "run/run_program.h"
 #include "run/run_uids.h"
 
@@ -59,6 +65,11 @@ IsolationRequest isolation_request(const Options& options, const std::string& re
   return request;
 }
 
+// The processors -j shares out, given or not.
+unsigned job_budget(const Options& options) {
+  return options.jobs ? options.jobs : processor_count();
+}
+
 // Run by root: a uid of --uid-range for each of count programs graded at
 // once, each uid in use said on the way. Otherwise each is 0: the tool's
 // own user.
@@ -72,17 +83,28 @@ OrError<std::vector<uid_t>> claim_uids(const Options& options, std::size_t count
 }
 
 // One program in its sandbox (or contained without one), in the process
-// that grades it, as request.uid when the tool is root.
+// that grades it, as request.uid when the tool is root, with up to checks_at_once of its checks
+// running at once (beyond the first, only with a token where there are tokens): one runs here, as
+// it always did; more run in a pool's processes.
 OrError<void> grade_isolated(const Options& options, const IsolationRequest& request,
                              const SandboxProbe& probe, const std::string& program,
                              const std::string& reference, AnsweredCases& cases, Reporter& reporter,
-                             ProgramResult& result) {
+                             ProgramResult& result, unsigned checks_at_once, Tokens tokens = {},
+                             std::vector<uid_t> slot_uids = {}) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
   OrError<Isolation> isolation = isolate(request, probe, program, sandbox);
   if (!isolation) return isolation.error();
   grading.isolation = *isolation;
-  return grade(program, cases, grading, reporter, result);
+  // A pool's slots each run as a uid of slot_uids; slots that found none
+  // would share the program's, whose processes no run may then kill all of.
+  grading.isolation.uid_shared = checks_at_once > 1;
+  if (checks_at_once <= 1) {
+    SerialRunner here;
+    return grade(program, cases, grading, here, reporter, result);
+  }
+  RunPool pool(checks_at_once, grading.isolation, tokens, std::move(slot_uids));
+  return grade(program, cases, grading, pool, reporter, result);
 }
 
 // Nothing of a worker's grading is shown as it happens: the parent reports
@@ -110,15 +132,45 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 // when stopped.
 std::string grade_in_worker(const Options& options, const IsolationRequest& request,
                             const SandboxProbe& probe, const std::string& program,
-                            const std::string& reference, AnsweredCases& cases) {
+                            const std::string& reference, AnsweredCases& cases,
+                            unsigned checks_at_once, Tokens tokens, std::vector<uid_t> slot_uids) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
-  OrError<void> graded =
-      grade_isolated(options, request, probe, program, reference, cases, silent, result);
+  OrError<void> graded = grade_isolated(options, request, probe, program, reference, cases, silent,
+                                        result, checks_at_once, tokens, std::move(slot_uids));
   if (graded) return encode_result(result);
   if (graded.error().kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), graded.error().message));
+}
+
+void give_token(const Tokens& tokens) {
+  char token = '+';
+  if (write(tokens.give, &token, 1) != 1) {
+    // Full, or gone: the class then runs with fewer checks at once.
+  }
+}
+
+// A pipe holding count tokens, its read end non-blocking.
+OrError<Pipe> token_pipe(std::size_t count) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return setup_error(std::string("cannot make a pipe for the workers: ") + std::strerror(errno));
+  Pipe tokens{Fd(fds[0]), Fd(fds[1])};
+  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  for (std::size_t i = 0; i < count; ++i) give_token({fds[0], fds[1]});
+  return tokens;
+}
+
+// What a worker sent, or why it is not graded.
+ProgramResult result_of(const AnsweredCases& cases, const WorkerResult& worker) {
+  ProgramResult result;
+  if (!worker.complete) return not_graded(cases, {}, worker.failure);
+  if (!decode_result(worker.bytes, result))
+    return not_graded(cases, {}, "the worker grading it sent results that cannot be read");
+  return result;
 }
 
 // Hands a program's results to the reporter as grade would have.
@@ -143,13 +195,13 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
     unrunnable[i] = program.error().message;
     programs[i] = options.programs[i];  // named as given, not as last looked for in PATH
   }
-  unsigned jobs = options.jobs ? options.jobs : processor_count();
-  if (jobs > programs.size()) jobs = static_cast<unsigned>(programs.size());
-  OrError<std::vector<uid_t>> uids = claim_uids(options, jobs);
-  if (!uids) return uids.error();
   // The sandbox probed once, here, for every worker; one that cannot be
-  // made here is the class's set-up error, said once. Without one, each
-  // program's own trouble is its own.
+  // made here is the class's set-up error, said once.
+  unsigned jobs = job_budget(options);
+  std::size_t workers = std::min<std::size_t>(jobs, programs.size());
+  // As many uids for each worker as it may run checks at once.
+  OrError<std::vector<uid_t>> uids = claim_uids(options, workers * jobs);
+  if (!uids) return uids.error();
   SandboxProbe probe;
   IsolationRequest request = isolation_request(options, reference);
   request.uid = (*uids)[0];
@@ -159,32 +211,50 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
     if (!probed) return probed.error();
     probe = std::move(*probed);
     Sandbox sandbox;
+    // Without a sandbox there is nothing to find out, and each program's
+    // own trouble is its own.
     if (options.no_sandbox) break;
     if (OrError<Isolation> first = isolate(request, probe, programs[i], sandbox); !first)
       return first.error();
     break;
   }
+  // The workers and their checks share the budget: as many workers as it
+  // allows, each with one check at once, and the rest of it as tokens that
+  // any worker takes for a check more while it runs; a worker that ends with
+  // no program left to take its place leaves its own to the others.
+  OrError<Pipe> budget = token_pipe(jobs - workers);
+  if (!budget) return budget.error();
+  Tokens tokens{budget->read.get(), budget->write.get()};
   // Each worker's program runs as the uid of its slot.
   auto work = [&](std::size_t i, unsigned slot) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
+    auto first = uids->begin() + static_cast<std::ptrdiff_t>(slot * jobs);
+    std::vector<uid_t> mine(first, first + jobs);
     IsolationRequest own = request;
-    own.uid = (*uids)[slot];
-    return grade_in_worker(options, own, probe, programs[i], reference, cases);
+    own.uid = mine[0];
+    return grade_in_worker(options, own, probe, programs[i], reference, cases, jobs, tokens,
+                           std::move(mine));
+  };
+  ClassProgress progress(programs.size(), isatty(2));
+  std::size_t ended = 0;
+  auto finished = [&](std::size_t, const WorkerResult& worker) {
+    if (++ended > programs.size() - workers) give_token(tokens);
+    ProgramResult result = result_of(cases, worker);
+    progress.graded(tally(result).failed > 0, !result.error.empty());
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
-    ProgramResult result;
-    if (!worker.complete)
-      result = not_graded(cases, {}, worker.failure);
-    else if (!decode_result(worker.bytes, result))
-      result = not_graded(cases, {}, "the worker grading it sent results that cannot be read");
+    ProgramResult result = result_of(cases, worker);
+    progress.hide();
     if (!result.error.empty()) {
       outcome.not_graded.push_back(escaped(programs[i]) + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     note_too_busy(programs[i], result, outcome);
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
+    progress.show();
   };
-  OrError<ClassEnd> end = run_workers(programs.size(), jobs, work, deliver);
+  OrError<ClassEnd> end = run_workers(programs.size(), jobs, work, deliver, finished);
+  progress.hide();
   if (end && *end == ClassEnd::done) return {};
   return end ? stopped_error() : end.error();
 }
@@ -195,13 +265,14 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   ProgramResult result;
   OrError<void> graded = [&]() -> OrError<void> {
     if (!program) return program.error();
-    OrError<std::vector<uid_t>> uids = claim_uids(options, 1);
+    OrError<std::vector<uid_t>> uids = claim_uids(options, job_budget(options));
     if (!uids) return uids.error();
     IsolationRequest request = isolation_request(options, reference);
     request.uid = (*uids)[0];
     OrError<SandboxProbe> probe = probe_isolation(request, *program);
     if (!probe) return probe.error();
-    return grade_isolated(options, request, *probe, *program, reference, cases, reporter, result);
+    return grade_isolated(options, request, *probe, *program, reference, cases, reporter, result,
+                          job_budget(options), {}, std::move(*uids));
   }();
   if (graded) {
     outcome.any_failed = tally(result).failed > 0;

@@ -225,7 +225,11 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
 
 Fd open_program_copy(const Sandbox& sandbox) {
   if (sandbox.program_copy.empty()) return Fd();
-  return Fd(open(sandbox.program_copy.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd opened(open(sandbox.program_copy.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!opened.is_open()) return opened;
+  // Above the descriptors the launcher is given: a dup2 onto itself would
+  // leave it close-on-exec, and bwrap without it.
+  return Fd(fcntl(opened.get(), F_DUPFD_CLOEXEC, 10));
 }
 
 OrError<void> probe_sandbox(Sandbox& sandbox, std::string& words) {

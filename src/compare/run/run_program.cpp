@@ -31,6 +31,9 @@ constexpr int kill_again_milliseconds = 20;
 constexpr double give_up_seconds = 2;
 // The launcher's last records after the run, whose every process is killed.
 constexpr double rest_seconds = 2;
+// What the sandbox's set-up may take, beyond the time limit, before the
+// program starts.
+constexpr double setup_seconds = 10;
 // bwrap's complaints are short; more is not kept.
 constexpr std::size_t diagnostics_cap = 65536;
 
@@ -339,11 +342,21 @@ void terminate(const Run& run) {
 
 void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_view input) {
   Clock clock;
-  clock.deadline = wall_limit(limits) > 0 ? clock.start + wall_limit(limits) : 0;
+  // Through the launcher, the limit counts from the program's start, which
+  // the launcher reports: the sandbox's set-up is not the program's time,
+  // and many checks at once can slow it down. Until then, the set-up has
+  // setup_seconds besides.
+  bool program_started = run.direct;
+  double setup = program_started ? 0 : setup_seconds;
+  clock.deadline = wall_limit(limits) > 0 ? clock.start + wall_limit(limits) + setup : 0;
   std::size_t written = 0;
   if (input.empty()) run.in.reset();
   bool ended = false;
   while (true) {
+    if (!program_started && run.processes.program_group > 0) {
+      program_started = true;
+      if (clock.deadline > 0 && clock.kill_at == 0) clock.deadline = now() + wall_limit(limits);
+    }
     if (!ended && (run.ended || has_ended(run.processes.started))) {
       ended = true;
       result.wall_seconds = now() - clock.start;
@@ -491,7 +504,7 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   run.usage.max_tasks = limits.max_tasks;
   run.usage.cpu_limit_seconds = limits.seconds;
   run.processes.sandboxed = run.sandboxed;
-  run.processes.uid = run.direct ? 0 : limits.isolation.uid;
+  run.processes.uid = run.direct || limits.isolation.uid_shared ? 0 : limits.isolation.uid;
   std::vector<std::string> command = launch_command(path, argument, limits);
   if (!run.direct) start_usage_watch(run.usage);
   bool spawn_failed = false;

@@ -26,6 +26,9 @@ struct Isolation {
   // "NAME=value" for the launcher and the program (program_environment.h);
   // a trusted run keeps this tool's.
   std::vector<std::string> environment;
+  // Other runs go on as uid at the same time (a pool's): a run is then
+  // contained without killing every process of uid.
+  bool uid_shared = false;
 };
 
 struct RunLimits {

@@ -217,9 +217,10 @@ OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t co
   std::string needed = count == 1 ? "one is needed" : std::to_string(count) + " are needed";
   if (unmapped > 0)
     needed += "; " + std::to_string(unmapped) + " of those tried are not in this user namespace";
-  return setup_error((uids.empty()
-                          ? "no uid of --uid-range " + range_text(range) + " is free (" + needed
-                          : "only " + std::to_string(uids.size()) + " uids of --uid-range " +
-                                range_text(range) + " are free (" + needed) +
-                     "): give another range, or a smaller -j");
+  std::string free = uids.empty() ? "no uid of --uid-range " + range_text(range) + " is free"
+                     : uids.size() == 1
+                         ? "only 1 uid of --uid-range " + range_text(range) + " is free"
+                         : "only " + std::to_string(uids.size()) + " uids of --uid-range " +
+                               range_text(range) + " are free";
+  return setup_error(free + " (" + needed + "): give another range, or a smaller -j");
 }
