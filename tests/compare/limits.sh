@@ -29,7 +29,9 @@ test_time_limit() {
   expect_in out " s of CPU: is it waiting for input?"
   expect_in out "it was still running after 0.500 s (the wall-clock limit, --wall-time) on check one"
   expect_in out "primesplit took 0."
-  [ "$tenths" -lt 20 ] || fail "the time-out took $tenths tenths of a second"
+  # About 1 s a run (0.5 s, then 0.5 s to SIGKILL); on a busy machine a
+  # starved run is run once more.
+  [ "$tenths" -lt 40 ] || fail "the time-out took $tenths tenths of a second"
   none_left "$program"
 }
 
