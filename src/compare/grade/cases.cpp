@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "grade/built_numbers.h"
+#include "grade/drawn_input.h"
 
 namespace {
 
@@ -62,6 +63,112 @@ std::vector<Case> many_factor_cases() {
   };
 }
 
+// Where a program's integers change width or sign, beyond the word limits:
+// 16 bits, the 53 bits of a double's mantissa, 128 bits.
+std::vector<Case> more_width_cases() {
+  std::vector<Case> cases;
+  for (int bits : {15, 16, 53})
+    cases.push_back(
+        {"around-2-to-" + std::to_string(bits), input_of(around_power_of_two(bits, 7))});
+  std::string two_pow_127 = power(2, 127), two_pow_128 = power(2, 128);
+  cases.push_back({"around-2-to-127-and-128",
+                   input_of({minus(two_pow_127, 1), two_pow_127, plus(two_pow_127, 1),
+                             minus(two_pow_128, 1), two_pow_128, plus(two_pow_128, 1)})});
+  // Small factors times the primes next to a limit: what is left of the
+  // number after them is around the limit.
+  std::vector<std::string> cofactors;
+  struct Near {
+    int bits;
+    std::uint32_t below, above;  // 2^bits - below and 2^bits + above are prime
+  };
+  for (Near near :
+       {Near{31, 1, 11}, Near{32, 5, 15}, Near{53, 111, 5}, Near{63, 25, 29}, Near{64, 59, 13}}) {
+    std::string two_pow = power(2, near.bits);
+    cofactors.push_back(times(minus(two_pow, near.below), 6));
+    cofactors.push_back(times(plus(two_pow, near.above), 1000));
+  }
+  cases.push_back({"cofactor-around-word-limits", input_of(cofactors)});
+  return cases;
+}
+
+// Primes that trial division up to 999999 cannot split off, two together.
+std::vector<Case> large_prime_cases() {
+  std::string both = times("1000003", 1000033);
+  return {
+      {"two-primes-above-million",
+       input_of({both, times(both, 12), times("1000003", 1000003), times("999983", 1000003)})},
+  };
+}
+
+// Leading zeros on the first, a middle and the last line, on numbers that
+// split, that do not, and filling the line to 100 characters.
+Case leading_zeros_on_many_lines() {
+  std::string ninety_nine(99, '0');
+  return {"leading-zeros-on-many-lines",
+          input_of({"00012", "0001000003", "002000006", ninety_nine + "1",
+                    std::string(90, '0') + "2147483648", "0999966000289", "010"})};
+}
+
+// Each kind of byte that is not a digit: above 127, control characters,
+// characters of several bytes that look like digits, at the start, the
+// middle or the end of a number, on the first, a middle or the last line,
+// one or many.
+std::vector<Case> bad_byte_cases() {
+  return {
+      {"byte-0xff",
+       "1\xff"
+       "2\n0\n"},
+      {"byte-0x80", "12\x80\n0\n"},
+      {"byte-0x7f",
+       "1\x7f"
+       "2\n0\n"},
+      {"byte-0x01",
+       "\x01"
+       "12\n0\n"},
+      {"fullwidth-digits", "\xef\xbc\x91\xef\xbc\x92\n0\n"},
+      {"arabic-indic-digits", "\xd9\xa1\xd9\xa2\n0\n"},
+      {"superscript-two", "1\xc2\xb2\n0\n"},
+      {"no-break-space", "12\xc2\xa0\n0\n"},
+      {"space-inside-number", "1 2\n0\n"},
+      {"many-bad-bytes", "12\nab cd ef\n0\n"},
+      {"bad-line-in-the-middle", "12\n34\n5x6\n78\n0\n"},
+      {"bad-line-before-zero", "12\n34\n56x\n0\n"},
+      {"letter-on-zero-line", "12\n0x\n"},
+      {"leading-zeros-past-100-digits", "12\n" + std::string(95, '0') + "1234567\n0\n"},
+      {"empty-line-before-zero", "12\n34\n\n0\n"},
+  };
+}
+
+// Hundreds and thousands of numbers, and many of 100 digits: arrays of
+// numbers, output buffers, counters; a plain solution does the 1030 short
+// numbers in about 2 s, the six long ones in about 1 s.
+std::vector<Case> long_input_cases() {
+  std::vector<std::string> short_numbers;
+  for (std::uint32_t i = 0; i < 1030; ++i) {
+    std::string number = std::to_string(i * 7919 % 1000 + 1);
+    if (i % 97 == 0) number = "0" + number;
+    short_numbers.push_back(number);
+  }
+  Random random(2027);
+  std::vector<std::string> long_numbers;
+  for (int i = 0; i < 4; ++i) long_numbers.push_back(random_smooth(random, 100));
+  long_numbers.push_back(std::string(100, '9'));
+  long_numbers.push_back(random_with_prime_above_million(random, 100));
+  return {
+      {"1030-short-numbers", input_of(short_numbers)},
+      {"six-100-digit-numbers", input_of(long_numbers)},
+  };
+}
+
+// The line of zeros alone, and numbers after it, which primesplit does not
+// read.
+std::vector<Case> zero_line_cases() {
+  return {
+      {"zero-line-alone", "0\n"},
+      {"number-after-zero", "12\n0\n34\n0\n"},
+  };
+}
+
 }  // namespace
 
 std::vector<Case> fixed_cases() {
@@ -105,7 +212,13 @@ std::vector<Case> fixed_cases() {
                                  {{"101-zeros", "12\n" + std::string(101, '0') + "\n0\n"},
                                   {"150-zeros", "12\n" + std::string(150, '0') + "\n0\n"}},
                                  word_limit_cases(),
-                                 many_factor_cases()})
+                                 many_factor_cases(),
+                                 more_width_cases(),
+                                 large_prime_cases(),
+                                 {leading_zeros_on_many_lines()},
+                                 bad_byte_cases(),
+                                 zero_line_cases(),
+                                 long_input_cases()})
     cases.insert(cases.end(), more.begin(), more.end());
   return cases;
 }
@@ -207,6 +320,11 @@ std::string built_numbers(const std::string& instance) {
   return input_of(numbers);
 }
 
+// Drawn from its own seed, apart from the built numbers'.
+std::string drawn_from(const std::string& instance) {
+  return drawn_input(seed_of(instance) ^ 0x9e3779b97f4a7c15ull);
+}
+
 }  // namespace
 
 const std::vector<InputClass>& input_classes() {
@@ -219,6 +337,10 @@ const std::vector<InputClass>& input_classes() {
       {"built", built_numbers,
        "and built numbers in place of the instance's: smooth ones of 12 to 100 digits, one with "
        "a prime factor above 10^6 and one near 2^64"},
+      {"drawn", drawn_from,
+       "and one drawn along every dimension of the checked table: a prime below 10^6 and up to "
+       "nine other numbers of every structure, leading zeros, lines of zeros of any length, text "
+       "after them and one broken rule on any line"},
   };
   return classes;
 }
