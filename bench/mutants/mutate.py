@@ -10,7 +10,8 @@ is caught when all three runs exit 1. Prints the share caught and lists the
 survivors.
 
 Usage:
-  mutate.py measure [--build DIR] [--jobs N] [--only SOLUTION] [--report FILE]
+  mutate.py measure [--build DIR] [--jobs N] [--only SOLUTION] [--ids ID,...]
+                    [--report FILE]
   mutate.py list [--only SOLUTION]
   mutate.py make ID DIR     # writes and builds one mutant as DIR/program
 """
@@ -219,7 +220,10 @@ def run(program, data, cwd):
                                     preexec_fn=limit_resources, start_new_session=True)
             status = proc.wait(timeout=RUN_SECONDS)
         except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, 9)
+            try:
+                os.killpg(proc.pid, 9)
+            except ProcessLookupError:
+                pass
             proc.wait()
             return None
         out.seek(0)
@@ -257,6 +261,13 @@ def first_failure(compare, program, cwd):
 
 
 def measure_one(item, compare, inputs, answers, root):
+    try:
+        return measure_mutant(item, compare, inputs, answers, root)
+    except Exception as error:  # one mutant's trouble must not end the measure
+        return item[0], item[1], item[2], "error: %r" % error, None, None
+
+
+def measure_mutant(item, compare, inputs, answers, root):
     mutant_id, operator, line, source = item
     solution = mutant_id.split(":")[0]
     directory = os.path.join(root, re.sub(r"[^\w]", "_", mutant_id))
@@ -305,6 +316,8 @@ def measure(args):
         inputs = corpus.corpus()
         answers = answers_of(primesplit, inputs, root)
         items = [m for s in SOLUTIONS if args.only in (None, s) for m in mutants(s)]
+        if args.ids:
+            items = [m for m in items if m[0] in args.ids.split(",")]
         sources = {m[0]: m[3] for m in items}
         results = []
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
@@ -369,6 +382,7 @@ def main():
     m.add_argument("--build", default="build/gcc")
     m.add_argument("--jobs", type=int, default=6)
     m.add_argument("--only", choices=SOLUTIONS)
+    m.add_argument("--ids", help="only these mutants, comma-separated")
     m.add_argument("--report")
     ls = sub.add_parser("list")
     ls.add_argument("--only", choices=SOLUTIONS)

@@ -91,21 +91,28 @@ std::vector<Case> more_width_cases() {
   return cases;
 }
 
-// Primes that trial division up to 999999 cannot split off, two together.
+// Primes that trial division up to 999999 cannot split off, two together;
+// and two large ones that it can, whose product has its last nine digits
+// (818000000527 = 900091 x 908797) or its low 32 bits (115964117699 =
+// 331801 x 349499, 707 mod 2^32) near zero, which a program that keeps the
+// number in limbs of those sizes must still read whole.
 std::vector<Case> large_prime_cases() {
   std::string both = times("1000003", 1000033);
   return {
       {"two-primes-above-million",
        input_of({both, times(both, 12), times("1000003", 1000003), times("999983", 1000003)})},
+      {"two-primes-below-million",
+       input_of({times("900091", 908797), times("331801", 349499), times("999983", 999979)})},
   };
 }
 
 // Leading zeros on the first, a middle and the last line, on numbers that
-// split, that do not, and filling the line to 100 characters.
+// split, that do not, filling a machine word or a nine-digit limb of their
+// own, and filling the line to 100 characters.
 Case leading_zeros_on_many_lines() {
   std::string ninety_nine(99, '0');
   return {"leading-zeros-on-many-lines",
-          input_of({"00012", "0001000003", "002000006", ninety_nine + "1",
+          input_of({"00012", "0001000003", "002000006", "0000000000007", ninety_nine + "1",
                     std::string(90, '0') + "2147483648", "0999966000289", "010"})};
 }
 
@@ -335,12 +342,11 @@ const std::vector<InputClass>& input_classes() {
       {"101-digits", with_101_digits, "101 digits"},
       {"100-digits", with_100_digits, "100 digits"},
       {"built", built_numbers,
-       "and built numbers in place of the instance's: smooth ones of 12 to 100 digits, one with "
-       "a prime factor above 10^6 and one near 2^64"},
+       "built numbers in place of the instance's (smooth ones of 12 to 100 digits, one with a "
+       "prime factor above 10^6 and one near 2^64)"},
       {"drawn", drawn_from,
-       "and one drawn along every dimension of the checked table: a prime below 10^6 and up to "
-       "nine other numbers of every structure, leading zeros, lines of zeros of any length, text "
-       "after them and one broken rule on any line"},
+       "and one input drawn at random along every dimension of the table in "
+       "primesplit-compare(1)"},
   };
   return classes;
 }
