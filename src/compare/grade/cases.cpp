@@ -313,8 +313,9 @@ std::uint64_t seed_of(const std::string& text) {
 
 // Beside the generated instance, whose numbers are almost all 12 to 26
 // digits long: smooth numbers of any length up to 100 digits, one with a
-// prime factor above 10^6 and one near 2^64. Eight smooth ones keep a
-// default run of a plain solution within about twice its time without them.
+// prime factor above 10^6, one near 2^64 and a prime drawn uniformly below
+// 10^6. Eight smooth ones keep a default run of a plain solution within
+// about twice its time without them.
 constexpr int built_smooth_numbers = 8;
 
 std::string built_numbers(const std::string& instance) {
@@ -324,6 +325,8 @@ std::string built_numbers(const std::string& instance) {
     numbers.push_back(random_smooth(random, random_between(random, 12, 100)));
   numbers.push_back(random_with_prime_above_million(random, random_between(random, 12, 100)));
   numbers.push_back(random_near_two_to_64(random));
+  // Last, so that it takes nothing from the draws before it.
+  numbers.push_back(std::to_string(random_small_prime(random)));
   return input_of(numbers);
 }
 
@@ -343,7 +346,7 @@ const std::vector<InputClass>& input_classes() {
       {"100-digits", with_100_digits, "100 digits"},
       {"built", built_numbers,
        "built numbers in place of the instance's (smooth ones of 12 to 100 digits, one with a "
-       "prime factor above 10^6 and one near 2^64)"},
+       "prime factor above 10^6, one near 2^64, a prime below 10^6)"},
       {"drawn", drawn_from,
        "and one input drawn at random along every dimension of the table in "
        "primesplit-compare(1)"},
