@@ -167,6 +167,10 @@ async function generate() {
 }
 
 // --- The input rules, in primesplit-compare's words ------------------------
+// A copy: the original is src/compare/grade/input_rules.cpp (with the words
+// of src/compare/grade/explain.cpp). tests/web/node_test.mjs runs this
+// section alone against tests/input_rule_cases.txt, the table the original
+// is held to as well; change both, and the table, together.
 
 const isDigit = (byte) => byte >= 0x30 && byte <= 0x39;
 const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;

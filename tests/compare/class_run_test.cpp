@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 
@@ -26,16 +27,11 @@ struct Delivered {
 Delivered run(std::size_t count, unsigned jobs,
               const std::function<std::string(std::size_t)>& work) {
   Delivered delivered;
-  std::string error;
-  EXPECT_EQ(run_workers(
-                count, jobs, work,
-                [&](std::size_t i, WorkerResult result) {
-                  delivered.order.push_back(i);
-                  delivered.results.push_back(std::move(result));
-                },
-                error),
-            ClassEnd::done)
-      << error;
+  OrError<ClassEnd> end = run_workers(count, jobs, work, [&](std::size_t i, WorkerResult result) {
+    delivered.order.push_back(i);
+    delivered.results.push_back(std::move(result));
+  });
+  EXPECT_TRUE(end && *end == ClassEnd::done) << (end ? "stopped" : end.error().message);
   return delivered;
 }
 
@@ -135,8 +131,7 @@ TEST(RunWorkersDeathTest, AStopEndsEveryWorker) {
       {
         install_signal_handlers();
         std::size_t delivered = 0;
-        std::string error;
-        ClassEnd end = run_workers(
+        OrError<ClassEnd> end = run_workers(
             4, 4,
             [&](std::size_t i) {
               if (i == 0) kill(getppid(), SIGTERM);
@@ -149,8 +144,8 @@ TEST(RunWorkersDeathTest, AStopEndsEveryWorker) {
               }
               return word;
             },
-            [&](std::size_t, WorkerResult) { ++delivered; }, error);
-        std::exit(end == ClassEnd::stopped && delivered == 0 ? 0 : 1);
+            [&](std::size_t, WorkerResult) { ++delivered; });
+        std::exit(end && *end == ClassEnd::stopped && delivered == 0 ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
   ASSERT_GE(scratch.files(), 1u);

@@ -38,12 +38,10 @@ std::string leaving_program(const std::string& pid_file) {
 // In a forked worker: runs the program, then tells whether what it left
 // is gone (exit 0), still alive (exit 1) or the run failed (exit 2).
 [[noreturn]] void work(const std::string& program, const std::string& pid_file) {
-  set_launcher(PRIMESPLIT_COMPARE_LAUNCH);
   install_signal_handlers();
-  RunResult result;
-  std::string error;
-  RunLimits limits{10, 1 << 20, 1 << 20, 0, {false, nullptr, false}};
-  if (!run_program(program, "", limits, result, error) || result.ending != Ending::exited) _exit(2);
+  RunLimits limits{10, 1 << 20, 1 << 20, 0, {false, nullptr, false, PRIMESPLIT_COMPARE_LAUNCH}};
+  OrError<RunResult> result = run_program(program, "", limits);
+  if (!result || result->ending != Ending::exited) _exit(2);
   FILE* file = std::fopen(pid_file.c_str(), "r");
   long left = 0;
   if (!file || std::fscanf(file, "%ld", &left) != 1) _exit(2);

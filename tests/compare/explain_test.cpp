@@ -98,6 +98,15 @@ const std::string rebuild_advice =
     "build it with -fsanitize=address -g (gcc or clang) and run it on this input: it then shows "
     "the line where it goes wrong";
 
+// 101 numbers, one more than the advice on a rejected input takes as many.
+std::string repeated_lines(const std::string& line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line;
+  return text;
+}
+const std::string many_sevens = repeated_lines("7\n", 101) + "0\n";
+const std::string many_seven_reports = repeated_lines(report("7", "7"), 101);
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, Explain,
     testing::Values(
@@ -151,6 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
              "exit status: expected (primesplit) 0 (success), yours 100",
              "standard output differs at line 1, column 1:",
              "  expected (primesplit): \"Prvociselny rozklad cisla 123456789012345678901 je:\"",
+             "  yours:                 " + no_more, first_column,
+             "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
+             "  yours:                 \"Error: Chybny vstup!\"", first_column,
+             "a valid input rejected only when it is long often means an array too small for it: " +
+                 rebuild_advice}},
+        ExplainCase{
+            "RejectedManyNumbersGetsSanitizerAdvice",
+            {"many", many_sevens},
+            {many_seven_reports, "", status::success, 0.001},
+            exited(status::invalid_input, "", input_error),
+            Kind::rejected_valid_input,
+            "rejected a valid input",
+            {"input line 1: \"7\" (1 digit)",
+             "exit status: expected (primesplit) 0 (success), yours 100",
+             "standard output differs at line 1, column 1:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 7 je:\"",
              "  yours:                 " + no_more, first_column,
              "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
              "  yours:                 \"Error: Chybny vstup!\"", first_column,

@@ -37,10 +37,9 @@ TEST(ParseCsv, ReadsWhatTheWriterWrites) {
   }
   for (const char* end : {"\r\n", "\n"}) {
     for (const char* last : {end, ""}) {
-      Records records;
-      std::string error;
-      ASSERT_TRUE(parse_csv(line + end + "x,y" + last, records, error)) << error;
-      EXPECT_EQ(records, (Records{fields, {"x", "y"}}))
+      OrError<Records> records = parse_csv(line + end + "x,y" + last);
+      ASSERT_TRUE(records) << records.error().message;
+      EXPECT_EQ(*records, (Records{fields, {"x", "y"}}))
           << "line end " << testing::PrintToString(end) << ", last "
           << testing::PrintToString(last);
     }
@@ -57,10 +56,9 @@ TEST(ParseCsv, RefusesBrokenQuotesNamingTheLine) {
       {"\"two\nlines\"x\r\n", "line 2: text after a closing quote"},
   };
   for (const auto& one : cases) {
-    Records records;
-    std::string error;
-    EXPECT_FALSE(parse_csv(one.text, records, error)) << one.text;
-    EXPECT_EQ(error, one.error) << one.text;
+    OrError<Records> records = parse_csv(one.text);
+    EXPECT_FALSE(records) << one.text;
+    EXPECT_EQ(records.error().message, one.error) << one.text;
   }
 }
 
@@ -84,18 +82,17 @@ TEST(MergeGradebooks, RowsOfEveryShardSortedByProgram) {
   GradebookRow c{"c/a.out", 1, 2, 3, "one", "wrong_output", 0.25, 1.5};
   GradebookRow a{"a,1/a.out", 6, 0, 0, "", "", 0.125, 2};
   GradebookRow b{"b/a.out", 0, 1, 5, "crlf", "timed_out", 3, 4};
-  std::string merged, error;
-  ASSERT_TRUE(merge_gradebooks(
-      {shard("one.csv", {c, a}), shard("two.csv", {}), shard("three.csv", {b})}, merged, error))
-      << error;
-  EXPECT_EQ(merged, gradebook_csv({a, b, c}));
+  OrError<std::string> merged =
+      merge_gradebooks({shard("one.csv", {c, a}), shard("two.csv", {}), shard("three.csv", {b})});
+  ASSERT_TRUE(merged) << merged.error().message;
+  EXPECT_EQ(*merged, gradebook_csv({a, b, c}));
 }
 
 TEST(MergeGradebooks, TakesHandEditedLineEndsAndBlankLines) {
-  std::string merged, error;
   std::string edited = std::string(gradebook_header) + "\nz,1,0,0,,,0.100,1.0\n\n";
-  ASSERT_TRUE(merge_gradebooks({{"edited.csv", edited}}, merged, error)) << error;
-  EXPECT_EQ(merged, header + "z,1,0,0,,,0.100,1.0\r\n");
+  OrError<std::string> merged = merge_gradebooks({{"edited.csv", edited}});
+  ASSERT_TRUE(merged) << merged.error().message;
+  EXPECT_EQ(*merged, header + "z,1,0,0,,,0.100,1.0\r\n");
 }
 
 TEST(MergeGradebooks, RefusesWhatIsNotAGradebookOrCountsAProgramTwice) {
@@ -116,9 +113,9 @@ TEST(MergeGradebooks, RefusesWhatIsNotAGradebookOrCountsAProgramTwice) {
        "the program a/a.out is in both one.csv and two.csv"},
   };
   for (const auto& one : cases) {
-    std::string merged, error;
-    EXPECT_FALSE(merge_gradebooks(one.inputs, merged, error)) << one.error;
-    EXPECT_NE(error.find(one.error), std::string::npos) << error;
+    OrError<std::string> merged = merge_gradebooks(one.inputs);
+    EXPECT_FALSE(merged) << one.error;
+    EXPECT_NE(merged.error().message.find(one.error), std::string::npos) << merged.error().message;
   }
 }
 

@@ -111,6 +111,29 @@ EOF
   if grep -q '^FAIL' "$scratch/out"; then fail "bwrap's failure became a verdict"; fi
 }
 
+# A class run probes the sandbox once, in the parent, and hands the result
+# to its workers, which make their sandboxes without probing again.
+test_probed_once_per_command_line() {
+  needs_sandbox
+  real_bwrap=$(command -v bwrap)
+  mkdir "$scratch/bin"
+  make_set
+  # One check is enough to count the probes.
+  find "$scratch/set" -mindepth 1 -maxdepth 1 -name '[0-9]*' ! -name '001-*' -exec rm -r {} +
+  cat >"$scratch/bin/bwrap" <<EOF
+#!/bin/sh
+case " \$* " in *" --probe "*) echo probe >>"$scratch/probes" ;; esac
+exec "$real_bwrap" "\$@"
+EOF
+  chmod +x "$scratch/bin/bwrap"
+  # shellcheck disable=SC2086 # $grade holds options, split on purpose.
+  PATH=$scratch/bin:$PATH compare -j 3 $grade --tests "$scratch/set" "$(student correct)" \
+    "$(student correct)" "$(student correct)"
+  expect_status 0
+  [ "$(wc -l <"$scratch/probes")" -eq 1 ] ||
+    fail "probed $(wc -l <"$scratch/probes") times for one command line"
+}
+
 # --ro-bind shows a directory to the program; with --tests, one that holds
 # the frozen set, however it is named, is refused.
 test_ro_bind() {

@@ -1,7 +1,7 @@
 // runPrimesplit under node: the case table byte for byte against the native
 // build, the generator, the seed's clock and the size of the page.
-import { readdirSync, statSync } from 'node:fs';
-import { cases, runNative, resultDifference, sameBytes, siteDir } from './cases.mjs';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { cases, runNative, resultDifference, sameBytes, siteDir, sourceDir } from './cases.mjs';
 
 const banner = 'Generate a random instance for HW2b\n';
 const decode = (b) => new TextDecoder().decode(b);
@@ -87,7 +87,42 @@ function checkSize(tally) {
   tally.check('build/web is at most 1 MB', total > 0 && total <= 1000000, `${total} bytes`);
 }
 
+// page.js's input rules, its section run alone, against the table that the
+// original in primesplit-compare is held to: the copy cannot drift.
+function pageRuleSection() {
+  const page = readFileSync(`${sourceDir}web/page.js`, 'utf8');
+  const start = page.indexOf('// --- The input rules');
+  const end = page.indexOf('// --- ', start + 1);
+  if (start < 0 || end < 0) return null;
+  return new Function('encoder', `${page.slice(start, end)}\nreturn firstRuleBreak;`)(new TextEncoder());
+}
+
+function unescapedBytes(text) {
+  const named = { n: 10, t: 9, r: 13, v: 11, f: 12, 0: 0, '\\': 0x5c };
+  const out = [];
+  for (let i = 0; i < text.length; ++i) {
+    if (text[i] !== '\\' || i + 1 === text.length) out.push(text.charCodeAt(i));
+    else if (text[i + 1] === 'x') { out.push(parseInt(text.slice(i + 2, i + 4), 16)); i += 3; }
+    else { out.push(named[text[i + 1]] ?? text.charCodeAt(i + 1)); i += 1; }
+  }
+  return Uint8Array.from(out);
+}
+
+function checkRuleCopy(tally) {
+  const firstRuleBreak = pageRuleSection();
+  tally.check('node: page.js has its input rules section', typeof firstRuleBreak === 'function');
+  if (typeof firstRuleBreak !== 'function') return;
+  const rows = readFileSync(`${sourceDir}tests/input_rule_cases.txt`, 'latin1').split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#')).map((line) => line.split('\t'));
+  for (const [input, line, rule] of rows) {
+    const found = firstRuleBreak(unescapedBytes(input));
+    const ok = Number(line) === 0 ? found === null : found?.line === Number(line) && found?.rule === rule;
+    tally.check(`node: page.js's rules on ${JSON.stringify(input).slice(0, 30)}`, ok, JSON.stringify(found));
+  }
+}
+
 export async function runNodeTests(tally, binary) {
+  checkRuleCopy(tally);
   const { runPrimesplit } = await import(`${siteDir}/primesplit-run.mjs`);
   await checkCases(tally, runPrimesplit, binary);
   await checkInputForms(tally, runPrimesplit, binary);

@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
-#include "run/run_program.h"
+#include "run/fd.h"
+#include "run/stop_signal.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr int poll_milliseconds = 200;
 struct Worker {
   std::size_t index = 0;
   pid_t pid = -1;
-  int fd = -1;
+  Fd fd;  // the read end of its pipe
   std::string bytes;
 };
 
@@ -44,31 +46,29 @@ struct Worker {
   _exit(0);
 }
 
-bool start_worker(std::size_t index, const std::function<std::string(std::size_t)>& work,
-                  std::vector<Worker>& active, std::string& error) {
+OrError<void> start_worker(std::size_t index, const std::function<std::string(std::size_t)>& work,
+                           std::vector<Worker>& active) {
   int fds[2];
   if (pipe(fds) != 0) {
-    error = std::string("cannot make a pipe for a worker: ") + std::strerror(errno);
-    return false;
+    return setup_error(std::string("cannot make a pipe for a worker: ") + std::strerror(errno));
   }
-  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  Pipe result{Fd(fds[0]), Fd(fds[1])};
+  fcntl(result.read.get(), F_SETFD, FD_CLOEXEC);
+  fcntl(result.write.get(), F_SETFD, FD_CLOEXEC);
   std::fflush(nullptr);  // or the worker would write the parent's buffers again
   pid_t pid = fork();
   if (pid == 0) {
-    close(fds[0]);
-    for (const Worker& other : active) close(other.fd);
-    be_worker(fds[1], index, work);
+    result.read.reset();
+    for (Worker& other : active) other.fd.reset();
+    be_worker(result.write.get(), index, work);
   }
-  close(fds[1]);
+  result.write.reset();
   if (pid < 0) {
-    error = std::string("cannot start a worker process: ") + std::strerror(errno);
-    close(fds[0]);
-    return false;
+    return setup_error(std::string("cannot start a worker process: ") + std::strerror(errno));
   }
-  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-  active.push_back({index, pid, fds[0], {}});
-  return true;
+  fcntl(result.read.get(), F_SETFL, fcntl(result.read.get(), F_GETFL) | O_NONBLOCK);
+  active.push_back({index, pid, std::move(result.read), {}});
+  return {};
 }
 
 std::string how_it_ended(int status) {
@@ -78,8 +78,7 @@ std::string how_it_ended(int status) {
 }
 
 WorkerResult reap(Worker& worker) {
-  if (worker.fd >= 0) close(worker.fd);
-  worker.fd = -1;
+  worker.fd.reset();
   int status = 0;
   while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -102,7 +101,7 @@ void stop_all(std::vector<Worker>& active) {
 bool read_some(Worker& worker) {
   char buffer[65536];
   while (true) {
-    ssize_t got = read(worker.fd, buffer, sizeof buffer);
+    ssize_t got = read(worker.fd.get(), buffer, sizeof buffer);
     if (got > 0) {
       worker.bytes.append(buffer, static_cast<std::size_t>(got));
       continue;
@@ -114,10 +113,9 @@ bool read_some(Worker& worker) {
 
 }  // namespace
 
-ClassEnd run_workers(std::size_t count, unsigned jobs,
-                     const std::function<std::string(std::size_t)>& work,
-                     const std::function<void(std::size_t, WorkerResult)>& deliver,
-                     std::string& error) {
+OrError<ClassEnd> run_workers(std::size_t count, unsigned jobs,
+                              const std::function<std::string(std::size_t)>& work,
+                              const std::function<void(std::size_t, WorkerResult)>& deliver) {
   if (jobs == 0) jobs = 1;
   std::vector<Worker> active;
   std::vector<std::optional<WorkerResult>> results(count);
@@ -128,19 +126,20 @@ ClassEnd run_workers(std::size_t count, unsigned jobs,
       return ClassEnd::stopped;
     }
     while (active.size() < jobs && next < count) {
-      if (!start_worker(next, work, active, error)) {
+      if (OrError<void> started = start_worker(next, work, active); !started) {
         stop_all(active);
-        return ClassEnd::failed;
+        return started.error();
       }
       ++next;
     }
     std::vector<pollfd> fds;
-    for (const Worker& worker : active) fds.push_back({worker.fd, POLLIN, 0});
+    for (const Worker& worker : active) fds.push_back({worker.fd.get(), POLLIN, 0});
     if (poll(fds.data(), static_cast<nfds_t>(fds.size()), poll_milliseconds) < 0 &&
         errno != EINTR) {
-      error = std::string("cannot wait for the workers: ") + std::strerror(errno);
+      Error error =
+          setup_error(std::string("cannot wait for the workers: ") + std::strerror(errno));
       stop_all(active);
-      return ClassEnd::failed;
+      return error;
     }
     for (std::size_t i = active.size(); i-- > 0;) {
       if (fds[i].revents == 0 || !read_some(active[i])) continue;

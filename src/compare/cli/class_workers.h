@@ -8,24 +8,25 @@
 #include <functional>
 #include <string>
 
+#include "run/error.h"
+
 struct WorkerResult {
   bool complete = false;  // the worker sent its bytes and exited with 0
   std::string bytes;
   std::string failure;  // when not complete: how the worker ended
 };
 
-enum class ClassEnd { done, stopped, failed };
+enum class ClassEnd { done, stopped };
 
 // Runs work(i) for every i below count, each in a forked worker; deliver
 // gets the results in the order of i, each as soon as it and every one
 // before it are in. A worker that is stopped by SIGINT or SIGTERM (see
 // stop_signal) exits without a result, and the run ends as stopped once
-// every worker has been reaped. failed: the checker could not make a
-// worker (error says why); the workers already running are stopped first.
-ClassEnd run_workers(std::size_t count, unsigned jobs,
-                     const std::function<std::string(std::size_t)>& work,
-                     const std::function<void(std::size_t, WorkerResult)>& deliver,
-                     std::string& error);
+// every worker has been reaped. Fails with a set-up error when the checker
+// could not make a worker; the workers already running are stopped first.
+OrError<ClassEnd> run_workers(std::size_t count, unsigned jobs,
+                              const std::function<std::string(std::size_t)>& work,
+                              const std::function<void(std::size_t, WorkerResult)>& deliver);
 
 // The number of processors online, at least 1: the default of -j.
 unsigned processor_count();

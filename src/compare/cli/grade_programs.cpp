@@ -8,11 +8,13 @@
 
 namespace {
 
-// A program resolved and checked not to be the reference; its error when not.
-bool runnable_program(const std::string& given, const std::string& reference, std::string& program,
-                      Error& error) {
-  return resolve_program(given, program, error) &&
-         differs_from_reference(given, program, reference, error);
+// A program resolved and checked not to be the reference.
+OrError<std::string> runnable_program(const std::string& given, const std::string& reference) {
+  OrError<std::string> program = resolve_program(given);
+  if (!program) return program;
+  if (OrError<void> differs = differs_from_reference(given, *program, reference); !differs)
+    return differs.error();
+  return program;
 }
 
 GradeOptions grade_options(const Options& options, const std::string& reference) {
@@ -31,13 +33,15 @@ IsolationRequest isolation_request(const Options& options) {
 
 // One program in its sandbox (or contained without one), in the process
 // that grades it.
-bool grade_isolated(const Options& options, const std::string& program,
-                    const std::string& reference, AnsweredCases& cases, Reporter& reporter,
-                    ProgramResult& result, Error& error) {
+OrError<void> grade_isolated(const Options& options, const SandboxProbe& probe,
+                             const std::string& program, const std::string& reference,
+                             AnsweredCases& cases, Reporter& reporter, ProgramResult& result) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  return isolate(isolation_request(options), program, sandbox, grading.isolation, error) &&
-         grade(program, cases, grading, reporter, result, error);
+  OrError<Isolation> isolation = isolate(isolation_request(options), probe, program, sandbox);
+  if (!isolation) return isolation.error();
+  grading.isolation = *isolation;
+  return grade(program, cases, grading, reporter, result);
 }
 
 // Nothing of a worker's grading is shown as it happens: the parent reports
@@ -63,16 +67,16 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
-std::string grade_in_worker(const Options& options, const std::string& program,
-                            const std::string& reference, AnsweredCases& cases) {
+std::string grade_in_worker(const Options& options, const SandboxProbe& probe,
+                            const std::string& program, const std::string& reference,
+                            AnsweredCases& cases) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
-  Error error;
-  if (grade_isolated(options, program, reference, cases, silent, result, error))
-    return encode_result(result);
-  if (error.kind == ErrorKind::stopped) return "";
-  return encode_result(not_graded(cases, std::move(result), error.message));
+  OrError<void> graded = grade_isolated(options, probe, program, reference, cases, silent, result);
+  if (graded) return encode_result(result);
+  if (graded.error().kind == ErrorKind::stopped) return "";
+  return encode_result(not_graded(cases, std::move(result), graded.error().message));
 }
 
 // Hands a program's results to the reporter as grade would have.
@@ -85,26 +89,35 @@ void replay(Reporter& reporter, const ProgramRun& run, const ProgramResult& resu
 
 }  // namespace
 
-bool grade_class(const Options& options, const std::string& reference, AnsweredCases& cases,
-                 Reporter& reporter, GradingOutcome& outcome, Error& error) {
+OrError<void> grade_class(const Options& options, const std::string& reference,
+                          AnsweredCases& cases, Reporter& reporter, GradingOutcome& outcome) {
   std::vector<std::string> programs(options.programs.size()), unrunnable(programs.size());
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    Error why;
-    if (runnable_program(options.programs[i], reference, programs[i], why)) continue;
-    unrunnable[i] = why.message;
+    OrError<std::string> program = runnable_program(options.programs[i], reference);
+    if (program) {
+      programs[i] = std::move(*program);
+      continue;
+    }
+    unrunnable[i] = program.error().message;
     programs[i] = options.programs[i];  // named as given, not as last looked for in PATH
   }
-  // A sandbox that cannot be made here is the class's set-up error, said once.
+  // The sandbox probed once, here, for every worker; one that cannot be
+  // made here is the class's set-up error, said once.
+  SandboxProbe probe;
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!unrunnable[i].empty()) continue;
+    OrError<SandboxProbe> probed = probe_isolation(isolation_request(options), programs[i]);
+    if (!probed) return probed.error();
+    probe = std::move(*probed);
     Sandbox sandbox;
-    Isolation isolation;
-    if (!isolate(isolation_request(options), programs[i], sandbox, isolation, error)) return false;
+    if (OrError<Isolation> first = isolate(isolation_request(options), probe, programs[i], sandbox);
+        !first)
+      return first.error();
     break;
   }
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, programs[i], reference, cases);
+    return grade_in_worker(options, probe, programs[i], reference, cases);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -119,34 +132,31 @@ bool grade_class(const Options& options, const std::string& reference, AnsweredC
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
   };
   unsigned jobs = options.jobs ? options.jobs : processor_count();
-  std::string system_error;
-  switch (run_workers(programs.size(), jobs, work, deliver, system_error)) {
-    case ClassEnd::done:
-      return true;
-    case ClassEnd::stopped:
-      error = {ErrorKind::stopped, ""};
-      return false;
-    case ClassEnd::failed:
-      break;
-  }
-  error = setup_error(system_error);
-  return false;
+  OrError<ClassEnd> end = run_workers(programs.size(), jobs, work, deliver);
+  if (end && *end == ClassEnd::done) return {};
+  return end ? stopped_error() : end.error();
 }
 
-bool grade_one(const Options& options, const std::string& reference, AnsweredCases& cases,
-               Reporter& reporter, Reporter& entries, GradingOutcome& outcome, Error& error) {
-  std::string program;
+OrError<void> grade_one(const Options& options, const std::string& reference, AnsweredCases& cases,
+                        Reporter& reporter, Reporter& entries, GradingOutcome& outcome) {
+  OrError<std::string> program = runnable_program(options.programs[0], reference);
   ProgramResult result;
-  bool runnable = runnable_program(options.programs[0], reference, program, error);
-  if (runnable && grade_isolated(options, program, reference, cases, reporter, result, error)) {
+  OrError<void> graded = [&]() -> OrError<void> {
+    if (!program) return program.error();
+    OrError<SandboxProbe> probe = probe_isolation(isolation_request(options), *program);
+    if (!probe) return probe.error();
+    return grade_isolated(options, *probe, *program, reference, cases, reporter, result);
+  }();
+  if (graded) {
     outcome.any_failed = tally(result).failed > 0;
-    return true;
+    return {};
   }
-  if (error.kind == ErrorKind::stopped || !options.grades_everything()) return false;
-  ProgramRun run{runnable ? program : options.programs[0], reference, cases.size(),
+  const Error& error = graded.error();
+  if (error.kind == ErrorKind::stopped || !options.grades_everything()) return error;
+  ProgramRun run{program ? *program : options.programs[0], reference, cases.size(),
                  options.seconds};
   outcome.not_graded.push_back(run.program + " not graded: " + error.message);
   outcome.first_error = error;
   replay(entries, run, not_graded(cases, std::move(result), error.message));
-  return true;
+  return {};
 }

@@ -22,11 +22,11 @@ struct GradingOutcome {
 // The one program of options. With a gradebook or JSON, one that cannot be
 // graded still gets its row and its entry through entries, and goes into
 // outcome; otherwise its error fails the call, as a stop always does.
-bool grade_one(const Options& options, const std::string& reference, AnsweredCases& cases,
-               Reporter& reporter, Reporter& entries, GradingOutcome& outcome, Error& error);
+OrError<void> grade_one(const Options& options, const std::string& reference, AnsweredCases& cases,
+                        Reporter& reporter, Reporter& entries, GradingOutcome& outcome);
 
 // Every program of options. One that cannot be run is reported as not
 // graded and the others still are; fails on a stop, or with a set-up error
 // (no sandbox here, no worker process) before or instead of the reports.
-bool grade_class(const Options& options, const std::string& reference, AnsweredCases& cases,
-                 Reporter& reporter, GradingOutcome& outcome, Error& error);
+OrError<void> grade_class(const Options& options, const std::string& reference,
+                          AnsweredCases& cases, Reporter& reporter, GradingOutcome& outcome);

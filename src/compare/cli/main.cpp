@@ -24,15 +24,15 @@
 #include "run/memory_limit.h"
 #include "run/process_tree.h"
 #include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 
 constexpr const char* me = "primesplit-compare";
 
-bool written(Error& error) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  error = setup_error("cannot write to standard output");
-  return false;
+OrError<void> written() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
+  return setup_error("cannot write to standard output");
 }
 
 // Cases for LiveCases to answer.
@@ -42,28 +42,23 @@ std::vector<Answered> unanswered(std::vector<Case> cases) {
   return given;
 }
 
-bool make_tests(const Options& options, Error& error) {
-  std::string reference;
-  if (!find_reference(reference, error)) return false;
-  LiveCases cases(reference, unanswered(fixed_cases()), options.count);
+OrError<void> make_tests(const Options& options) {
+  OrError<std::string> reference = find_reference();
+  if (!reference) return reference.error();
+  LiveCases cases(*reference, unanswered(fixed_cases()), options.count);
   TestSetWriter set(options.make_dir);
-  std::string system_error;
-  if (!set.begin(system_error)) {
-    error = setup_error(system_error);
-    return false;
-  }
+  if (OrError<void> begun = set.begin(); !begun) return begun;
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    Answered answered;
-    if (!cases.answer(i, answered, error)) return false;
-    if (!set.add(i + 1, cases.size(), answered.named, answered.expected, system_error)) {
-      error = setup_error(system_error);
-      return false;
-    }
+    OrError<Answered> answered = cases.answer(i);
+    if (!answered) return answered.error();
+    if (OrError<void> added = set.add(i + 1, cases.size(), answered->named, answered->expected);
+        !added)
+      return added;
   }
   std::printf("%zu checks written to %s\n", cases.size(), options.make_dir.c_str());
-  if (!written(error)) return false;
+  if (OrError<void> out = written(); !out) return out;
   set.keep();
-  return true;
+  return {};
 }
 
 ReportSettings report_settings(Format format) {
@@ -72,53 +67,52 @@ ReportSettings report_settings(Format format) {
   return {format, text && isatty(1) && !(no_color && *no_color), text && isatty(2)};
 }
 
-// The cases of -i, --tests or a live run of the fixed cases and COUNT rounds.
-bool gather_cases(const Options& options, std::string& reference,
-                  std::unique_ptr<AnsweredCases>& cases, Error& error) {
+// The cases of -i, --tests or a live run of the fixed cases and COUNT rounds,
+// and the reference that answers them.
+struct GatheredCases {
+  std::string reference;
+  std::unique_ptr<AnsweredCases> cases;
+};
+
+OrError<GatheredCases> gather_cases(const Options& options) {
   if (!options.tests_dir.empty()) {
-    std::vector<Answered> frozen;
-    std::string system_error;
-    if (!read_test_set(options.tests_dir, frozen, system_error)) {
-      error = setup_error(system_error);
-      return false;
-    }
-    reference = reference_beside();
-    cases = std::make_unique<FrozenCases>(std::move(frozen));
-    return true;
+    OrError<std::vector<Answered>> frozen = read_test_set(options.tests_dir);
+    if (!frozen) return frozen.error();
+    return GatheredCases{reference_beside(), std::make_unique<FrozenCases>(std::move(*frozen))};
   }
-  if (!find_reference(reference, error)) return false;
+  OrError<std::string> reference = find_reference();
+  if (!reference) return reference.error();
   std::vector<Answered> given;
   unsigned long rounds = options.count;
   if (!options.input_file.empty()) {
-    std::string instance, system_error;
-    if (!read_whole_file(options.input_file, instance, system_error)) {
-      error = usage_error(system_error);
-      return false;
-    }
-    given = unanswered(derived_cases("input", instance));
+    OrError<std::string> instance = read_whole_file(options.input_file);
+    if (!instance) return as_usage(instance.error());
+    given = unanswered(derived_cases("input", *instance));
     given[0].input_path = options.input_file;  // graded again, not saved again
     rounds = 0;
   } else {
     given = unanswered(fixed_cases());
   }
-  cases = std::make_unique<LiveCases>(reference, std::move(given), rounds);
-  return true;
+  return GatheredCases{*reference,
+                       std::make_unique<LiveCases>(*reference, std::move(given), rounds)};
 }
 
-bool grade_programs(const Options& options, int& status, Error& error) {
+// The exit status of a grading: 0, 1 when a check failed, 2 when a program
+// of a class could not be graded.
+OrError<int> grade_programs(const Options& options) {
   bool several = options.programs.size() > 1;
-  std::string program, reference;
   // As before a set is read: a mistyped program is a usage error first.
-  if (!options.grades_everything() && !resolve_program(options.programs[0], program, error))
-    return false;
-  std::unique_ptr<AnsweredCases> cases;
-  if (!gather_cases(options, reference, cases, error)) return false;
+  if (!options.grades_everything())
+    if (OrError<std::string> program = resolve_program(options.programs[0]); !program)
+      return program.error();
+  OrError<GatheredCases> gathered = gather_cases(options);
+  if (!gathered) return gathered.error();
+  const std::string& reference = gathered->reference;
+  AnsweredCases& cases = *gathered->cases;
   set_up_memory_cgroup();  // the workers of a class run share it
-  std::string system_error;
-  if (!options.gradebook.empty() && !replace_file(options.gradebook, "", system_error, true)) {
-    error = setup_error("cannot write the gradebook: " + system_error);
-    return false;
-  }
+  if (!options.gradebook.empty())
+    if (OrError<void> writable = replace_file(options.gradebook, "", true); !writable)
+      return setup_error("cannot write the gradebook: " + writable.error().message);
   ReportSettings settings = report_settings(options.format);
   settings.several = several;
   std::unique_ptr<Reporter> format_reporter = make_reporter(settings);
@@ -134,80 +128,59 @@ bool grade_programs(const Options& options, int& status, Error& error) {
   std::unique_ptr<Reporter> entry_reporter = make_tee_reporter(entries);
   GradingOutcome outcome;
   reporter->start();
-  if (several ? !grade_class(options, reference, *cases, *reporter, outcome, error)
-              : !grade_one(options, reference, *cases, *reporter, *entry_reporter, outcome, error))
-    return false;
+  OrError<void> graded =
+      several ? grade_class(options, reference, cases, *reporter, outcome)
+              : grade_one(options, reference, cases, *reporter, *entry_reporter, outcome);
+  if (!graded) return graded.error();
   reporter->end();
-  if (!written(error)) return false;
-  if (!options.gradebook.empty() &&
-      !replace_file(options.gradebook, gradebook_csv(rows), system_error)) {
-    error = setup_error("cannot write the gradebook: " + system_error);
-    return false;
-  }
+  if (OrError<void> out = written(); !out) return out.error();
+  if (!options.gradebook.empty())
+    if (OrError<void> replaced = replace_file(options.gradebook, gradebook_csv(rows)); !replaced)
+      return setup_error("cannot write the gradebook: " + replaced.error().message);
   // One program that could not be graded is the error it was before; in a
   // class each is said and the others still count.
-  if (!several && !outcome.not_graded.empty()) {
-    error = outcome.first_error;
-    return false;
-  }
+  if (!several && !outcome.not_graded.empty()) return outcome.first_error;
   for (const std::string& line : outcome.not_graded)
     std::fprintf(stderr, "%s: %s\n", me, line.c_str());
-  status = !outcome.not_graded.empty() ? 2 : outcome.any_failed ? 1 : 0;
-  return true;
+  return !outcome.not_graded.empty() ? 2 : outcome.any_failed ? 1 : 0;
 }
 
 // --add-test: the input and primesplit's answers as the set's next case.
-bool add_test(const Options& options, Error& error) {
-  if (!is_case_name(options.add_name)) {
-    error = usage_error(
+OrError<void> add_test(const Options& options) {
+  if (!is_case_name(options.add_name))
+    return usage_error(
         "a check's name takes letters, digits, '.', '_' and '-', and starts with "
         "a letter, digit or '_': " +
         options.add_name);
-    return false;
-  }
-  Case named{options.add_name, ""};
-  std::string number, system_error;
-  if (!read_whole_file(options.add_input, named.input, system_error)) {
-    error = usage_error(system_error);
-    return false;
-  }
-  if (!next_case_number(options.add_dir, options.add_name, number, system_error)) {
-    error = setup_error(system_error);
-    return false;
-  }
-  std::string reference;
-  Expected expected;
-  if (!find_reference(reference, error) || !run_reference(reference, named, expected, error))
-    return false;
+  OrError<std::string> input = read_whole_file(options.add_input);
+  if (!input) return as_usage(input.error());
+  Case named{options.add_name, std::move(*input)};
+  OrError<std::string> number = next_case_number(options.add_dir, options.add_name);
+  if (!number) return number.error();
+  OrError<std::string> reference = find_reference();
+  if (!reference) return reference.error();
+  OrError<Expected> expected = run_reference(*reference, named);
+  if (!expected) return expected.error();
   TestSetWriter set(options.add_dir);
-  if (!set.add_numbered(number, named, expected, system_error)) {
-    error = setup_error(system_error);
-    return false;
-  }
+  if (OrError<void> added = set.add_numbered(*number, named, *expected); !added) return added;
   std::printf("check %s added to %s as %s-%s\n", named.name.c_str(), options.add_dir.c_str(),
-              number.c_str(), named.name.c_str());
-  if (!written(error)) return false;
+              number->c_str(), named.name.c_str());
+  if (OrError<void> out = written(); !out) return out;
   set.keep();
-  return true;
+  return {};
 }
 
 // --merge-gradebooks: the rows of every IN in one gradebook OUT.
-bool merge_gradebook_files(const Options& options, Error& error) {
+OrError<void> merge_gradebook_files(const Options& options) {
   std::vector<GradebookFile> inputs;
-  std::string merged, system_error;
   for (const std::string& path : options.gradebooks) {
-    inputs.push_back({path, ""});
-    if (!read_whole_file(path, inputs.back().text, system_error)) {
-      error = usage_error(system_error);
-      return false;
-    }
+    OrError<std::string> text = read_whole_file(path);
+    if (!text) return as_usage(text.error());
+    inputs.push_back({path, std::move(*text)});
   }
-  if (!merge_gradebooks(inputs, merged, system_error) ||
-      !replace_file(options.merged_gradebook, merged, system_error)) {
-    error = setup_error(system_error);
-    return false;
-  }
-  return true;
+  OrError<std::string> merged = merge_gradebooks(inputs);
+  if (!merged) return merged.error();
+  return replace_file(options.merged_gradebook, *merged);
 }
 
 // Help and version fail, with status 2 and no message, only when standard
@@ -222,31 +195,34 @@ int print_version() {
   return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
-bool run(int argc, char** argv, int& status, Error& error) {
+// The exit status, or the error that ends the tool.
+OrError<int> run(int argc, char** argv) {
   contain_this_process();
-  Options options;
-  if (!parse_options(argc, argv, options, error)) return false;
-  status = 0;
+  OrError<Options> parsed = parse_options(argc, argv);
+  if (!parsed) return parsed.error();
+  const Options& options = *parsed;
+  auto status_of = [](const OrError<void>& done) -> OrError<int> {
+    if (!done) return done.error();
+    return 0;
+  };
   switch (options.action) {
     case Action::help:
-      status = print_help();
-      return true;
+      return print_help();
     case Action::version:
-      status = print_version();
-      return true;
+      return print_version();
     case Action::make_tests:
       install_signal_handlers();
-      return make_tests(options, error);
+      return status_of(make_tests(options));
     case Action::add_test:
       install_signal_handlers();
-      return add_test(options, error);
+      return status_of(add_test(options));
     case Action::merge_gradebooks:
-      return merge_gradebook_files(options, error);
+      return status_of(merge_gradebook_files(options));
     case Action::grade:
       install_signal_handlers();
-      return grade_programs(options, status, error);
+      return grade_programs(options);
   }
-  return false;
+  return setup_error("");
 }
 
 int exit_status(const Error& error) {
@@ -265,10 +241,11 @@ int exit_status(const Error& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = 0;
   Error error;
   try {
-    if (run(argc, argv, status, error)) return status;
+    OrError<int> status = run(argc, argv);
+    if (status) return *status;
+    error = status.error();
   } catch (const std::bad_alloc&) {
     error = setup_error("out of memory: the outputs could not be stored");
   }

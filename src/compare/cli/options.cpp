@@ -82,43 +82,38 @@ std::string input_class_list() {
   return list;
 }
 
-bool parse_seconds(const char* text, double& seconds, Error& error) {
+OrError<void> parse_seconds(const char* text, double& seconds) {
   char* end = nullptr;
   seconds = std::strtod(text, &end);
   if (*text == '\0' || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 1e6) {
-    error =
-        usage_error("the time limit must be a positive number of seconds: " + std::string(text));
-    return false;
+    return usage_error("the time limit must be a positive number of seconds: " + std::string(text));
   }
-  return true;
+  return {};
 }
 
 // A whole number from least to most, for -j and --max-timeouts.
-bool parse_whole(const char* option_name, const std::string& text, unsigned long least,
-                 unsigned long most, unsigned long& value, Error& error) {
+OrError<void> parse_whole(const char* option_name, const std::string& text, unsigned long least,
+                          unsigned long most, unsigned long& value) {
   bool digits = !text.empty() && text.size() <= 9;
   for (char c : text) digits = digits && c >= '0' && c <= '9';
   value = digits ? std::strtoul(text.c_str(), nullptr, 10) : 0;
-  if (digits && value >= least && value <= most) return true;
-  error = usage_error(std::string(option_name) + " must be a whole number from " +
-                      std::to_string(least) + " to " + std::to_string(most) + ": " + text);
-  return false;
+  if (digits && value >= least && value <= most) return {};
+  return usage_error(std::string(option_name) + " must be a whole number from " +
+                     std::to_string(least) + " to " + std::to_string(most) + ": " + text);
 }
 
 // Whole MiB, up to a mebibyte of them (a tebibyte).
-bool parse_memory(const std::string& text, long& mib, Error& error) {
+OrError<void> parse_memory(const std::string& text, long& mib) {
   bool digits = !text.empty() && text.size() <= 7;
   for (char c : text) digits = digits && c >= '0' && c <= '9';
   if (!digits || std::strtol(text.c_str(), nullptr, 10) > 1048576) {
-    error =
-        usage_error("the memory limit must be a whole number of MiB from 0 to 1048576: " + text);
-    return false;
+    return usage_error("the memory limit must be a whole number of MiB from 0 to 1048576: " + text);
   }
   mib = std::strtol(text.c_str(), nullptr, 10);
-  return true;
+  return {};
 }
 
-bool parse_format(const std::string& text, Format& format, Error& error) {
+OrError<void> parse_format(const std::string& text, Format& format) {
   if (text == "text")
     format = Format::text;
   else if (text == "tap")
@@ -128,10 +123,9 @@ bool parse_format(const std::string& text, Format& format, Error& error) {
   else if (text == "json")
     format = Format::json;
   else {
-    error = usage_error("the format must be text, tap, junit or json: " + text);
-    return false;
+    return usage_error("the format must be text, tap, junit or json: " + text);
   }
-  return true;
+  return {};
 }
 
 enum LongOnly {
@@ -190,81 +184,78 @@ constexpr const char* grading_options =
     "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox or "
     "--ro-bind";
 
-bool alone(const char* option_name, const Options& options, const Given& given, Error& error) {
+OrError<void> alone(const char* option_name, const Options& options, const Given& given) {
   int actions =
       !options.make_dir.empty() + !options.add_dir.empty() + !options.merged_gradebook.empty();
   if (actions > 1) {
-    error = usage_error("--make-tests, --add-test and --merge-gradebooks cannot be used together");
-    return false;
+    return usage_error("--make-tests, --add-test and --merge-gradebooks cannot be used together");
   }
-  if (!given.grading(options)) return true;
-  error = usage_error(std::string(option_name) + " cannot be used with " + grading_options);
-  return false;
+  if (!given.grading(options)) return {};
+  return usage_error(std::string(option_name) + " cannot be used with " + grading_options);
 }
 
-bool read_make_tests_operands(Options& options, const Given& given,
-                              const std::vector<std::string>& operands, Error& error) {
-  if (!alone("--make-tests", options, given, error)) return false;
+OrError<void> read_make_tests_operands(Options& options, const Given& given,
+                                       const std::vector<std::string>& operands) {
+  if (OrError<void> done = alone("--make-tests", options, given); !done) return done;
   if (operands.size() > 1) {
-    error = usage_error("--make-tests takes DIR and COUNT only");
-    return false;
+    return usage_error("--make-tests takes DIR and COUNT only");
   }
   options.count = 20;
-  return operands.empty() || parse_whole("COUNT", operands[0], 0, max_count, options.count, error);
+  if (operands.empty()) return {};
+  return parse_whole("COUNT", operands[0], 0, max_count, options.count);
 }
 
-bool read_add_test_operands(Options& options, const Given& given,
-                            const std::vector<std::string>& operands, Error& error) {
-  if (!alone("--add-test", options, given, error)) return false;
+OrError<void> read_add_test_operands(Options& options, const Given& given,
+                                     const std::vector<std::string>& operands) {
+  if (OrError<void> done = alone("--add-test", options, given); !done) return done;
   if (operands.size() != 2) {
-    error = usage_error("--add-test takes DIR, NAME and INPUT");
-    return false;
+    return usage_error("--add-test takes DIR, NAME and INPUT");
   }
   options.add_name = operands[0];
   options.add_input = operands[1];
-  return true;
+  return {};
 }
 
-bool read_merge_operands(Options& options, const Given& given,
-                         const std::vector<std::string>& operands, Error& error) {
-  if (!alone("--merge-gradebooks", options, given, error)) return false;
+OrError<void> read_merge_operands(Options& options, const Given& given,
+                                  const std::vector<std::string>& operands) {
+  if (OrError<void> done = alone("--merge-gradebooks", options, given); !done) return done;
   if (operands.empty()) {
-    error = usage_error("--merge-gradebooks takes OUT and at least one IN");
-    return false;
+    return usage_error("--merge-gradebooks takes OUT and at least one IN");
   }
   options.gradebooks = operands;
-  return true;
+  return {};
 }
 
-bool read_grade_operands(Options& options, const std::vector<std::string>& operands, Error& error) {
+OrError<void> read_grade_operands(Options& options, const std::vector<std::string>& operands) {
   if (operands.empty()) {
-    error = usage_error("PROGRAM is missing");
-    return false;
+    return usage_error("PROGRAM is missing");
   }
   bool frozen = !options.tests_dir.empty();
   if (frozen && operands.size() > 1) {
     options.programs = operands;
-    if (options.format != Format::tap) return true;
-    error = usage_error("--format tap takes one program; for several use junit or json");
-    return false;
+    if (options.format != Format::tap) return {};
+    return usage_error("--format tap takes one program; for several use junit or json");
   }
   if (operands.size() > 2) {
-    error = usage_error("too many arguments");
-    return false;
+    return usage_error("too many arguments");
   }
   if (!options.input_file.empty() && frozen) {
-    error = usage_error("-i and --tests cannot be used together");
-    return false;
+    return usage_error("-i and --tests cannot be used together");
   }
   if ((frozen || !options.input_file.empty()) && operands.size() > 1) {
-    error = usage_error(std::string("COUNT and ") + (frozen ? "--tests" : "-i") +
-                        " cannot be used together");
-    return false;
+    return usage_error(std::string("COUNT and ") + (frozen ? "--tests" : "-i") +
+                       " cannot be used together");
   }
   options.programs = {operands[0]};
   options.count = 100;
-  return operands.size() < 2 ||
-         parse_whole("COUNT", operands[1], 0, max_count, options.count, error);
+  if (operands.size() < 2) return {};
+  return parse_whole("COUNT", operands[1], 0, max_count, options.count);
+}
+
+// The options, once their operands are read.
+OrError<Options> with_operands(const Options& options, const OrError<void>& read) {
+  if (!read) return read.error();
+  return options;
 }
 
 }  // namespace
@@ -283,7 +274,8 @@ std::string help_text() {
          option_lines;
 }
 
-bool parse_options(int argc, char** argv, Options& options, Error& error) {
+OrError<Options> parse_options(int argc, char** argv) {
+  Options options;
   Given given;
   optind = 1;
   opterr = 0;  // the messages are this tool's own
@@ -293,22 +285,23 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
     switch (option) {
       case 'h':
         options.action = Action::help;
-        return true;
+        return options;
       case version_option:
         options.action = Action::version;
-        return true;
+        return options;
       case 'k':
         options.keep_going = true;
         break;
       case 't':
-        if (!parse_seconds(optarg, options.seconds, error)) return false;
+        if (OrError<void> done = parse_seconds(optarg, options.seconds); !done) return done.error();
         given.seconds = true;
         break;
       case 'i':
         options.input_file = optarg;
         break;
       case 'm':
-        if (!parse_memory(optarg, options.memory_mib, error)) return false;
+        if (OrError<void> done = parse_memory(optarg, options.memory_mib); !done)
+          return done.error();
         given.memory = true;
         break;
       case no_sandbox_option:
@@ -318,7 +311,7 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
         options.ro_binds.push_back(optarg);
         break;
       case format_option:
-        if (!parse_format(optarg, options.format, error)) return false;
+        if (OrError<void> done = parse_format(optarg, options.format); !done) return done.error();
         given.format = true;
         break;
       case make_tests_option:
@@ -328,7 +321,8 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
         options.tests_dir = optarg;
         break;
       case 'j':
-        if (!parse_whole("-j", optarg, 1, max_jobs, number, error)) return false;
+        if (OrError<void> done = parse_whole("-j", optarg, 1, max_jobs, number); !done)
+          return done.error();
         options.jobs = static_cast<unsigned>(number);
         given.jobs = true;
         break;
@@ -336,7 +330,8 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
         options.gradebook = optarg;
         break;
       case max_timeouts_option:
-        if (!parse_whole("--max-timeouts", optarg, 0, max_count, number, error)) return false;
+        if (OrError<void> done = parse_whole("--max-timeouts", optarg, 0, max_count, number); !done)
+          return done.error();
         options.max_timeouts = number;
         given.max_timeouts = true;
         break;
@@ -347,25 +342,23 @@ bool parse_options(int argc, char** argv, Options& options, Error& error) {
         options.merged_gradebook = optarg;
         break;
       case ':':
-        error = usage_error(offending_option(argv) + " needs a value");
-        return false;
+        return usage_error(offending_option(argv) + " needs a value");
       default:
-        error = usage_error("unknown option " + offending_option(argv));
-        return false;
+        return usage_error("unknown option " + offending_option(argv));
     }
   }
   std::vector<std::string> operands(argv + optind, argv + argc);
   if (!options.make_dir.empty()) {
     options.action = Action::make_tests;
-    return read_make_tests_operands(options, given, operands, error);
+    return with_operands(options, read_make_tests_operands(options, given, operands));
   }
   if (!options.add_dir.empty()) {
     options.action = Action::add_test;
-    return read_add_test_operands(options, given, operands, error);
+    return with_operands(options, read_add_test_operands(options, given, operands));
   }
   if (!options.merged_gradebook.empty()) {
     options.action = Action::merge_gradebooks;
-    return read_merge_operands(options, given, operands, error);
+    return with_operands(options, read_merge_operands(options, given, operands));
   }
-  return read_grade_operands(options, operands, error);
+  return with_operands(options, read_grade_operands(options, operands));
 }

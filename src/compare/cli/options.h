@@ -33,8 +33,8 @@ struct Options {
   std::vector<std::string> ro_binds;  // --ro-bind, as given
 };
 
-// Reads and validates the whole command line; a usage error in error.
-bool parse_options(int argc, char** argv, Options& options, Error& error);
+// Reads and validates the whole command line; fails with a usage error.
+OrError<Options> parse_options(int argc, char** argv);
 
 // -h's text: the usage lines, then the options.
 std::string help_text();

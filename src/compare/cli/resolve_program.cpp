@@ -15,30 +15,25 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool resolve_program(const std::string& name, std::string& program, Error& error) {
+OrError<std::string> resolve_program(const std::string& name) {
   if (name.find('/') != std::string::npos) {
-    program = name;
-    if (is_executable_file(name)) return true;
+    if (is_executable_file(name)) return name;
     struct stat info {};
     bool exists = stat(name.c_str(), &info) == 0;
-    error = usage_error("cannot run " + name +
-                        (exists ? ": not an executable file" : ": no such file"));
-    return false;
+    return usage_error("cannot run " + name +
+                       (exists ? ": not an executable file" : ": no such file"));
   }
-  program = find_in_path(name);
-  if (!program.empty()) return true;
-  program = name;
-  error = usage_error("cannot run " + name +
-                      ": not found in PATH as an executable file (a shell builtin cannot be "
-                      "checked; give a path such as ./" +
-                      name + ")");
-  return false;
+  std::string program = find_in_path(name);
+  if (!program.empty()) return program;
+  return usage_error("cannot run " + name +
+                     ": not found in PATH as an executable file (a shell builtin cannot be "
+                     "checked; give a path such as ./" +
+                     name + ")");
 }
 
-bool differs_from_reference(const std::string& name, const std::string& program,
-                            const std::string& reference, Error& error) {
-  if (reference.empty() || !same_file(program, reference)) return true;
-  error = usage_error(name + " is primesplit itself, the reference (" + reference +
-                      "): give your own program");
-  return false;
+OrError<void> differs_from_reference(const std::string& name, const std::string& program,
+                                     const std::string& reference) {
+  if (reference.empty() || !same_file(program, reference)) return {};
+  return usage_error(name + " is primesplit itself, the reference (" + reference +
+                     "): give your own program");
 }

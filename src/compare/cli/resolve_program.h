@@ -8,9 +8,9 @@
 
 // name as given when it has a slash, else the first executable file of that
 // name in PATH; a usage error when there is none.
-bool resolve_program(const std::string& name, std::string& program, Error& error);
+OrError<std::string> resolve_program(const std::string& name);
 
 // A usage error when program (given as name) is the same file as reference;
 // an empty reference (none found) differs from everything.
-bool differs_from_reference(const std::string& name, const std::string& program,
-                            const std::string& reference, Error& error);
+OrError<void> differs_from_reference(const std::string& name, const std::string& program,
+                                     const std::string& reference);

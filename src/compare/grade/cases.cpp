@@ -3,10 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../../digits.h"
 #include "grade/built_numbers.h"
 #include "grade/drawn_input.h"
+#include "grade/input_rules.h"
 
 namespace {
+
+constexpr std::size_t digit_limit = static_cast<std::size_t>(primesplit::digit_capacity);
 
 // The numbers one a line, closed by a line of zeros.
 std::string input_of(const std::vector<std::string>& numbers) {
@@ -232,15 +236,10 @@ std::vector<Case> fixed_cases() {
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text, bool& final_newline) {
+// The texts of the lines, and whether the last one ends with a newline.
+std::vector<std::string> line_texts(const std::string& text, bool& final_newline) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
+  for (InputLine& line : split_lines(text)) lines.push_back(std::move(line.text));
   final_newline = !text.empty() && text.back() == '\n';
   return lines;
 }
@@ -265,7 +264,7 @@ std::string lengthened(const std::string& line, std::size_t digits) {
 template <typename Edit>
 std::string edited(const std::string& instance, Edit edit) {
   bool final_newline = true;
-  std::vector<std::string> lines = split_lines(instance, final_newline);
+  std::vector<std::string> lines = line_texts(instance, final_newline);
   if (lines.empty()) return instance;
   edit(lines);
   return join_lines(lines, final_newline);
@@ -293,13 +292,13 @@ std::string with_crlf(const std::string& instance) {
 
 std::string with_101_digits(const std::string& instance) {
   return edited(instance, [](std::vector<std::string>& lines) {
-    last_number(lines) = lengthened(last_number(lines), 101);
+    last_number(lines) = lengthened(last_number(lines), digit_limit + 1);
   });
 }
 
 std::string with_100_digits(const std::string& instance) {
   return edited(instance, [](std::vector<std::string>& lines) {
-    last_number(lines) = lengthened(last_number(lines), 100);
+    last_number(lines) = lengthened(last_number(lines), digit_limit);
   });
 }
 

@@ -55,7 +55,7 @@ class AnsweredCases {
   virtual std::size_t size() const = 0;
   virtual const std::string& name(std::size_t i) const = 0;
   // Case i with its answer; fails with a set-up error or a stop.
-  virtual bool answer(std::size_t i, Answered& answered, Error& error) = 0;
+  virtual OrError<Answered> answer(std::size_t i) = 0;
 };
 
 // A frozen set's cases, read beforehand.
@@ -64,10 +64,7 @@ class FrozenCases final : public AnsweredCases {
   explicit FrozenCases(std::vector<Answered> cases) : cases_(std::move(cases)) {}
   std::size_t size() const override { return cases_.size(); }
   const std::string& name(std::size_t i) const override { return cases_[i].named.name; }
-  bool answer(std::size_t i, Answered& answered, Error&) override {
-    answered = cases_[i];
-    return true;
-  }
+  OrError<Answered> answer(std::size_t i) override { return cases_[i]; }
 
  private:
   std::vector<Answered> cases_;

@@ -4,11 +4,15 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "../../status.h"
+#include "grade/input_rules.h"
 #include "grade/wording.h"
 
 namespace {
+
+using primesplit::status::invalid_input;
 
 constexpr const char* header_start = "Prvociselny rozklad cisla ";
 constexpr const char* expected_label = "expected (primesplit): ";
@@ -39,80 +43,10 @@ std::string digits_note(const std::string& line) {
   return note + ")";
 }
 
-std::string describe_byte(unsigned char c) {
-  if (c == ' ') return "a space";
-  if (c == '\r') return "a carriage return (\\r): a Windows line ending";
-  if (c == '\t') return "a tab (\\t)";
-  if (c == '\0') return "a NUL byte (\\0)";
-  if (c == '+' || c == '-') return std::string("the sign '") + static_cast<char>(c) + "'";
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
-    return std::string("the letter '") + static_cast<char>(c) + "'";
-  if (c > 0x20 && c < 0x7f) return std::string("the character '") + static_cast<char>(c) + "'";
-  return "the byte " + escaped(std::string(1, static_cast<char>(c)));
-}
-
-struct RuleBreak {
-  std::size_t line = 0;  // 0: the input keeps every rule
-  std::string text;
-  std::string rule;
-  std::string kind;           // the rule alone, without line numbers: "character a space"
-  std::size_t zero_line = 0;  // when every rule is kept: the line of zeros that ends the input
-};
-
-// The first line that breaks an input rule, as primesplit reads them.
-RuleBreak first_rule_break(const std::string& input) {
-  std::size_t start = 0;
-  for (std::size_t line = 1;; ++line) {
-    if (start >= input.size()) {
-      if (line == 1)
-        return {1, "", "the input is empty: it must end with a line of zeros (0)", "empty input",
-                0};
-      return {line - 1, "",
-              "the input ends after line " + std::to_string(line - 1) +
-                  " without a line of zeros (0) to close it",
-              "no line of zeros", 0};
-    }
-    std::size_t end = input.find('\n', start);
-    bool newline = end != std::string::npos;
-    std::string text = input.substr(start, newline ? end - start : std::string::npos);
-    RuleBreak broken{line, text, "", "", 0};
-    if (text.empty()) {
-      broken.rule = "each line must hold a number; this line is empty";
-      broken.kind = "empty line";
-    }
-    for (std::size_t i = 0; i < text.size() && broken.rule.empty(); ++i)
-      if (text[i] < '0' || text[i] > '9') {
-        std::string byte = describe_byte(static_cast<unsigned char>(text[i]));
-        broken.rule = "a line may hold only the digits 0 to 9; column " + std::to_string(i + 1) +
-                      " is " + byte;
-        broken.kind = "character " + byte;
-      }
-    if (broken.rule.empty() && text.size() > 100) {
-      broken.rule = "a number has at most 100 digits; this one has " + std::to_string(text.size());
-      broken.kind = "too long";
-    }
-    if (broken.rule.empty() && !newline) {
-      broken.rule = "every line must end with a newline, the line of zeros too; this one does not";
-      broken.kind = "no newline";
-    }
-    if (!broken.rule.empty()) return broken;
-    if (text.find_first_not_of('0') == std::string::npos) {
-      RuleBreak kept;
-      kept.zero_line = line;
-      return kept;
-    }
-    start = end + 1;
-  }
-}
-
 std::string input_line(const std::string& input, std::size_t number) {
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < number && start != std::string::npos; ++i) {
-    start = input.find('\n', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos || start > input.size()) return "";
-  return input.substr(start, input.find('\n', start) - start);
+  std::vector<InputLine> lines = split_lines(input);
+  std::size_t index = number == 0 ? 0 : number - 1;
+  return index < lines.size() ? lines[index].text : "";
 }
 
 std::string input_line_detail(const std::string& input, std::size_t number) {
@@ -194,17 +128,6 @@ std::string side_text(const std::string& text, std::size_t start, std::size_t fr
   return result;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string extra_text(const std::string& extra) {
   return extra.size() == 1 ? describe_byte(static_cast<unsigned char>(extra[0])) : quoted(extra);
 }
@@ -215,19 +138,19 @@ std::string line_end_note(bool is_stdout, const std::string& expected, const std
   if (yours + "\n" == expected)
     return std::string(is_stdout ? "your output" : "your standard error") +
            " does not end with a newline";
-  std::vector<std::string> want = lines_of(expected), got = lines_of(yours);
+  std::vector<InputLine> want = split_lines(expected), got = split_lines(yours);
   bool same_end =
       (!expected.empty() && expected.back() == '\n') == (!yours.empty() && yours.back() == '\n');
   if (want.size() != got.size() || !same_end) return "";
   std::size_t first = 0, longer = 0;
   for (std::size_t i = 0; i < want.size(); ++i) {
-    if (want[i] == got[i]) continue;
-    if (got[i].size() <= want[i].size() || got[i].compare(0, want[i].size(), want[i]) != 0)
-      return "";
+    const std::string &wanted = want[i].text, &gotten = got[i].text;
+    if (wanted == gotten) continue;
+    if (gotten.size() <= wanted.size() || gotten.compare(0, wanted.size(), wanted) != 0) return "";
     if (longer++ == 0) first = i;
   }
   if (longer == 0) return "";
-  std::string extra = got[first].substr(want[first].size());
+  std::string extra = got[first].text.substr(want[first].text.size());
   std::string note = "your line " + std::to_string(first + 1) +
                      (is_stdout ? "" : " of standard error") + " has " +
                      plural(extra.size(), "extra character") + " at the end: " + extra_text(extra);
@@ -242,7 +165,9 @@ std::string line_end_note(bool is_stdout, const std::string& expected, const std
 // cause: two ways of writing to standard output, each with its own buffer.
 std::string later_line_note(const std::string& expected, const std::string& yours,
                             std::size_t line) {
-  std::vector<std::string> want = lines_of(expected), got = lines_of(yours);
+  std::vector<std::string> want, got;
+  for (InputLine& each : split_lines(expected)) want.push_back(std::move(each.text));
+  for (InputLine& each : split_lines(yours)) got.push_back(std::move(each.text));
   if (line >= want.size() || line >= got.size()) return "";
   std::size_t later = line + 1;
   while (later < got.size() && got[later] != want[line]) ++later;
@@ -421,9 +346,9 @@ Headline exit_headline(const Expected& expected, const RunResult& yours,
         {"its whole report, with the lines of your source, is on its standard error"});
     return {Kind::address_sanitizer, "crashed: AddressSanitizer found a memory error"};
   }
-  if (expected.status == 100 && yours.status == 0)
+  if (expected.status == invalid_input && yours.status == 0)
     return {Kind::should_have_rejected, "should have rejected this input"};
-  if (expected.status == 0 && yours.status == 100)
+  if (expected.status == 0 && yours.status == invalid_input)
     return {Kind::rejected_valid_input, "rejected a valid input"};
   if (expected.status != yours.status) return {Kind::wrong_exit_status, "wrong exit status"};
   if (yours.out != expected.out && differs_only_by_crlf(expected.out, yours.out)) {
@@ -439,12 +364,11 @@ Headline exit_headline(const Expected& expected, const RunResult& yours,
 // Whether the input holds a long valid part: a number past what a 64-bit
 // word holds, or many numbers, before its line of zeros.
 bool has_long_numbers(const std::string& input, std::size_t zero_line) {
-  std::size_t start = 0;
-  for (std::size_t line = 1; line < zero_line && start < input.size(); ++line) {
-    std::size_t end = std::min(input.find('\n', start), input.size());
-    if (end - start > 20 || zero_line > 100) return true;
-    start = end + 1;
-  }
+  constexpr std::size_t many_numbers = 100, word_digits = 20;
+  if (zero_line > many_numbers + 1) return true;
+  std::vector<InputLine> lines = split_lines(input);
+  for (std::size_t i = 0; i + 1 < zero_line && i < lines.size(); ++i)
+    if (lines[i].text.size() > word_digits) return true;
   return false;
 }
 
@@ -492,7 +416,7 @@ Verdict explain(const Case& named, const Expected& expected, const RunResult& yo
   RuleBreak broken = first_rule_break(named.input);
   bool timed_out = yours.ending == Ending::timed_out;
   bool stuck_before_end = timed_out && yours.out != expected.out;
-  if (expected.status == 100 && broken.line > 0 && !stuck_before_end) {
+  if (expected.status == invalid_input && broken.line > 0 && !stuck_before_end) {
     verdict.details.push_back({input_line_detail(named.input, broken.line)});
     verdict.details.push_back({"rule: " + broken.rule});
   } else if (!timed_out && read_past_zero(named.input, broken, expected, yours)) {
@@ -530,7 +454,8 @@ std::string failure_signature(const Case& named, const Expected& expected, const
   std::string signature = std::string(kind_identifier(verdict.kind)) + "\n" + verdict.words;
   if (ends_the_run(verdict.kind)) return signature;
   RuleBreak broken = first_rule_break(named.input);
-  if (expected.status == 100 && broken.line > 0) return signature + "\nrule " + broken.kind;
+  if (expected.status == invalid_input && broken.line > 0)
+    return signature + "\nrule " + broken.kind;
   if (yours.out != expected.out)
     return signature + "\nreport " + first_differing_report(expected.out, yours.out);
   return signature;

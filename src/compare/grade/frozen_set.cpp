@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "run/files.h"
 
@@ -61,27 +62,26 @@ bool parse_number(const std::string& text, double& value) {
   return end != text.c_str() && (*end == '\n' || *end == '\0');
 }
 
-bool read_case(const std::string& path, Answered& frozen, std::string& error) {
-  std::string status, time;
+// The case's five files, read in this order: the first that fails is named.
+OrError<void> read_case(const std::string& path, Answered& frozen) {
   frozen.input_path = path + "/input";
-  if (!read_whole_file(frozen.input_path, frozen.named.input, error) ||
-      !read_whole_file(path + "/stdout", frozen.expected.out, error) ||
-      !read_whole_file(path + "/stderr", frozen.expected.err, error) ||
-      !read_whole_file(path + "/status", status, error) ||
-      !read_whole_file(path + "/time", time, error))
-    return false;
+  std::string status, time;
+  for (auto [file, into] : {std::pair{frozen.input_path, &frozen.named.input},
+                            {path + "/stdout", &frozen.expected.out},
+                            {path + "/stderr", &frozen.expected.err},
+                            {path + "/status", &status},
+                            {path + "/time", &time}}) {
+    OrError<std::string> text = read_whole_file(file);
+    if (!text) return text.error();
+    *into = std::move(*text);
+  }
   double value = 0;
-  if (!parse_number(status, value) || value < 0 || value > 255 ||
-      value != static_cast<int>(value)) {
-    error = path + "/status does not hold an exit status (0 to 255)";
-    return false;
-  }
+  if (!parse_number(status, value) || value < 0 || value > 255 || value != static_cast<int>(value))
+    return setup_error(path + "/status does not hold an exit status (0 to 255)");
   frozen.expected.status = static_cast<int>(value);
-  if (!parse_number(time, frozen.expected.seconds) || frozen.expected.seconds < 0) {
-    error = path + "/time does not hold a number of seconds";
-    return false;
-  }
-  return true;
+  if (!parse_number(time, frozen.expected.seconds) || frozen.expected.seconds < 0)
+    return setup_error(path + "/time does not hold a number of seconds");
+  return {};
 }
 
 }  // namespace
@@ -92,50 +92,49 @@ TestSetWriter::~TestSetWriter() {
   for (auto dir = directories_.rbegin(); dir != directories_.rend(); ++dir) rmdir(dir->c_str());
 }
 
-bool TestSetWriter::make_directory(const std::string& path, std::string& error) {
-  if (mkdir(path.c_str(), 0755) == 0) {
-    directories_.push_back(path);
-    return true;
-  }
-  error = "cannot make the directory " + path + ": " + error_text(errno);
-  return false;
+OrError<void> TestSetWriter::make_directory(const std::string& path) {
+  if (mkdir(path.c_str(), 0755) != 0)
+    return setup_error("cannot make the directory " + path + ": " + error_text(errno));
+  directories_.push_back(path);
+  return {};
 }
 
-bool TestSetWriter::add_file(const std::string& path, const std::string& data, std::string& error) {
-  if (!write_new_file(path, data, error)) return false;
-  files_.push_back(path);
-  return true;
+OrError<void> TestSetWriter::add_file(const std::string& path, const std::string& data) {
+  OrError<void> written = write_new_file(path, data);
+  if (written) files_.push_back(path);
+  return written;
 }
 
-bool TestSetWriter::begin(std::string& error) {
+OrError<void> TestSetWriter::begin() {
   struct stat info {};
   if (stat(dir_.c_str(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode) || !is_empty_directory(dir_)) {
-      error = dir_ + " exists and is not an empty directory";
-      return false;
-    }
-  } else if (!make_directory(dir_, error)) {
-    return false;
+    if (!S_ISDIR(info.st_mode) || !is_empty_directory(dir_))
+      return setup_error(dir_ + " exists and is not an empty directory");
+  } else if (OrError<void> made = make_directory(dir_); !made) {
+    return made;
   }
-  return add_file(dir_ + "/README", readme, error);
+  return add_file(dir_ + "/README", readme);
 }
 
-bool TestSetWriter::add(std::size_t index, std::size_t total, const Case& named,
-                        const Expected& expected, std::string& error) {
+OrError<void> TestSetWriter::add(std::size_t index, std::size_t total, const Case& named,
+                                 const Expected& expected) {
   int width = std::max(3, static_cast<int>(std::to_string(total).size()));
   char number[32];
   std::snprintf(number, sizeof number, "%0*zu", width, index);
-  return add_numbered(number, named, expected, error);
+  return add_numbered(number, named, expected);
 }
 
-bool TestSetWriter::add_numbered(const std::string& number, const Case& named,
-                                 const Expected& expected, std::string& error) {
+OrError<void> TestSetWriter::add_numbered(const std::string& number, const Case& named,
+                                          const Expected& expected) {
   std::string path = dir_ + "/" + number + "-" + named.name;
-  return make_directory(path, error) && add_file(path + "/input", named.input, error) &&
-         add_file(path + "/stdout", expected.out, error) &&
-         add_file(path + "/stderr", expected.err, error) &&
-         add_file(path + "/status", std::to_string(expected.status) + "\n", error) &&
-         add_file(path + "/time", seconds_line(expected.seconds), error);
+  if (OrError<void> made = make_directory(path); !made) return made;
+  for (auto [file, data] :
+       {std::pair{"/input", &named.input}, {"/stdout", &expected.out}, {"/stderr", &expected.err}})
+    if (OrError<void> added = add_file(path + file, *data); !added) return added;
+  if (OrError<void> added = add_file(path + "/status", std::to_string(expected.status) + "\n");
+      !added)
+    return added;
+  return add_file(path + "/time", seconds_line(expected.seconds));
 }
 
 namespace {
@@ -147,12 +146,10 @@ bool is_directory(const std::string& path) {
 
 // The case directories of DIR, in the order they run; any other entry but
 // dot-files and README is an error.
-bool case_entries(const std::string& dir, std::vector<std::string>& entries, std::string& error) {
+OrError<std::vector<std::string>> case_entries(const std::string& dir) {
   DIR* listing = opendir(dir.c_str());
-  if (!listing) {
-    error = "cannot read the test set " + dir + ": " + error_text(errno);
-    return false;
-  }
+  if (!listing) return setup_error("cannot read the test set " + dir + ": " + error_text(errno));
+  std::vector<std::string> entries;
   std::string stray;
   while (dirent* entry = readdir(listing)) {
     std::string entry_name = entry->d_name, name;
@@ -163,37 +160,35 @@ bool case_entries(const std::string& dir, std::vector<std::string>& entries, std
       stray = entry_name;  // the first by name, so the message does not depend on the listing
   }
   closedir(listing);
-  if (!stray.empty()) {
-    error = dir + "/" + stray +
-            " is not a check: each entry of a test set is a directory NNN-NAME (dot-files and "
-            "README aside)";
-    return false;
-  }
-  if (entries.empty()) {
-    error = dir + " holds no checks (directories named NNN-NAME); make one with --make-tests";
-    return false;
-  }
+  if (!stray.empty())
+    return setup_error(dir + "/" + stray +
+                       " is not a check: each entry of a test set is a directory NNN-NAME "
+                       "(dot-files and README aside)");
+  if (entries.empty())
+    return setup_error(dir +
+                       " holds no checks (directories named NNN-NAME); make one with --make-tests");
   // By number, so that a case added as 1000-... after 999-... comes last.
   std::sort(entries.begin(), entries.end(), [](const std::string& a, const std::string& b) {
     unsigned long na = std::strtoul(a.c_str(), nullptr, 10),
                   nb = std::strtoul(b.c_str(), nullptr, 10);
     return na != nb ? na < nb : a < b;
   });
-  return true;
+  return entries;
 }
 
 }  // namespace
 
-bool read_test_set(const std::string& dir, std::vector<Answered>& cases, std::string& error) {
-  std::vector<std::string> entries;
-  if (!case_entries(dir, entries, error)) return false;
-  for (const std::string& entry : entries) {
+OrError<std::vector<Answered>> read_test_set(const std::string& dir) {
+  OrError<std::vector<std::string>> entries = case_entries(dir);
+  if (!entries) return entries.error();
+  std::vector<Answered> cases;
+  for (const std::string& entry : *entries) {
     Answered frozen;
     case_name(entry, frozen.named.name);
-    if (!read_case(dir + "/" + entry, frozen, error)) return false;
+    if (OrError<void> read = read_case(dir + "/" + entry, frozen); !read) return read.error();
     cases.push_back(std::move(frozen));
   }
-  return true;
+  return cases;
 }
 
 bool is_case_name(const std::string& name) {
@@ -204,22 +199,18 @@ bool is_case_name(const std::string& name) {
   return true;
 }
 
-bool next_case_number(const std::string& dir, const std::string& name, std::string& number,
-                      std::string& error) {
-  std::vector<Answered> cases;
-  if (!read_test_set(dir, cases, error)) return false;
-  std::vector<std::string> entries;
-  case_entries(dir, entries, error);
-  for (const std::string& entry : entries) {
+OrError<std::string> next_case_number(const std::string& dir, const std::string& name) {
+  if (OrError<std::vector<Answered>> cases = read_test_set(dir); !cases) return cases.error();
+  OrError<std::vector<std::string>> entries = case_entries(dir);
+  if (!entries) return entries.error();
+  for (const std::string& entry : *entries) {
     std::string existing;
     case_name(entry, existing);
-    if (existing != name) continue;
-    error = dir + " has a check named " + name + " already: " + entry;
-    return false;
+    if (existing == name)
+      return setup_error(dir + " has a check named " + name + " already: " + entry);
   }
-  const std::string& last = entries.back();
+  const std::string& last = entries->back();
   std::size_t width = last.find('-');
   std::string next = std::to_string(std::strtoul(last.c_str(), nullptr, 10) + 1);
-  number = std::string(width > next.size() ? width - next.size() : 0, '0') + next;
-  return true;
+  return std::string(width > next.size() ? width - next.size() : 0, '0') + next;
 }

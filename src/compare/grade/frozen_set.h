@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "grade/cases.h"
+#include "run/error.h"
 
 // A set being written. It owns the files and directories it has made and
 // removes them when destroyed, unless kept: a set is whole or not there.
@@ -29,19 +30,19 @@ class TestSetWriter {
   TestSetWriter& operator=(const TestSetWriter&) = delete;
 
   // Makes DIR (or takes it when empty) and writes its README.
-  bool begin(std::string& error);
+  OrError<void> begin();
   // Writes case number index (from 1) of total.
-  bool add(std::size_t index, std::size_t total, const Case& named, const Expected& expected,
-           std::string& error);
+  OrError<void> add(std::size_t index, std::size_t total, const Case& named,
+                    const Expected& expected);
   // Writes the case as DIR/NUMBER-NAME.
-  bool add_numbered(const std::string& number, const Case& named, const Expected& expected,
-                    std::string& error);
+  OrError<void> add_numbered(const std::string& number, const Case& named,
+                             const Expected& expected);
   // The set is complete: leave it.
   void keep() { kept_ = true; }
 
  private:
-  bool make_directory(const std::string& path, std::string& error);
-  bool add_file(const std::string& path, const std::string& data, std::string& error);
+  OrError<void> make_directory(const std::string& path);
+  OrError<void> add_file(const std::string& path, const std::string& data);
 
   std::string dir_;
   std::vector<std::string> files_;
@@ -51,14 +52,13 @@ class TestSetWriter {
 
 // Every entry of DIR but dot-files and README must be a case: a directory
 // NNN-NAME with the five files. Any other entry, or a file that cannot be
-// read, is an error that names it.
-bool read_test_set(const std::string& dir, std::vector<Answered>& cases, std::string& error);
+// read, is a set-up error that names it.
+OrError<std::vector<Answered>> read_test_set(const std::string& dir);
 
 // The NNN of the case after the last of DIR, as wide as the last one's;
-// false when DIR is not a set that reads whole, or already has a case
+// an error when DIR is not a set that reads whole, or already has a case
 // named name.
-bool next_case_number(const std::string& dir, const std::string& name, std::string& number,
-                      std::string& error);
+OrError<std::string> next_case_number(const std::string& dir, const std::string& name);
 
 // A name that a case may take: the portable file-name characters (letters,
 // digits, '.', '_', '-'), not starting with '.' or '-'.

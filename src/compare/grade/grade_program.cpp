@@ -7,22 +7,21 @@
 #include "grade/reference_answers.h"
 #include "grade/shrink.h"
 #include "run/files.h"
+#include "run/memory_limit.h"
 #include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 
-constexpr std::size_t mebibyte = 1 << 20;
 // At most 200 tries or 30 s for shrinking the first failure.
 const ShrinkBudget shrink_budget{};
 
 // Where the student finds a failing case's input.
 std::string input_note(const Answered& answered) {
   if (!answered.input_path.empty()) return "input: " + answered.input_path + " (no copy saved)";
-  SavedInput saved;
-  std::string error;
-  if (!save_input(answered.named.name, answered.named.input, saved, error))
-    return "the input could not be saved: " + error;
-  return "input saved to " + saved.path + (saved.by_earlier_run ? " (by an earlier run)" : "");
+  OrError<SavedInput> saved = save_input(answered.named.name, answered.named.input);
+  if (!saved) return "the input could not be saved: " + saved.error().message;
+  return "input saved to " + saved->path + (saved->by_earlier_run ? " (by an earlier run)" : "");
 }
 
 // What a program runs under on a case with this answer, the tries of the
@@ -34,24 +33,19 @@ RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
 
 // Runs a candidate input as the failing case ran, and tells whether it
 // fails the same way; a set-up error or a stop ends the search.
-Trial try_candidate(const std::string& program, const GradeOptions& options, const Case& failing,
-                    const std::string& signature, const std::string& candidate, double seconds_left,
-                    Error& error) {
+OrError<Trial> try_candidate(const std::string& program, const GradeOptions& options,
+                             const Case& failing, const std::string& signature,
+                             const std::string& candidate, double seconds_left) {
   Case named{failing.name, candidate};
-  Expected expected;
-  if (!run_reference(options.reference, named, expected, error)) return Trial::stop;
+  OrError<Expected> answer = run_reference(options.reference, named);
+  if (!answer) return answer.error();
+  const Expected& expected = *answer;
   RunLimits limits = limits_for(options, expected);
   limits.seconds = std::min(limits.seconds, seconds_left);
-  RunResult yours;
-  std::string system_error;
-  if (!run_program(program, candidate, limits, yours, system_error)) {
-    error = setup_error("cannot run " + program + ": " + system_error);
-    return Trial::stop;
-  }
-  if (stop_signal()) {
-    error = stopped_error();
-    return Trial::stop;
-  }
+  OrError<RunResult> ran = run_program(program, candidate, limits);
+  if (!ran) return setup_error("cannot run " + program + ": " + ran.error().message);
+  const RunResult& yours = *ran;
+  if (stop_signal()) return stopped_error();
   if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure)
     return Trial::does_not;
   Verdict verdict = explain(named, expected, yours, limits);
@@ -65,51 +59,51 @@ std::vector<std::string> shrunk_notes(const Case& failing, const Shrunk& shrunk,
                                       const ShrinkBudget& budget) {
   std::vector<std::string> notes = shrink_notes(failing.input, shrunk, budget);
   if (shrunk.input == failing.input) return notes;
-  SavedInput saved;
-  std::string error;
-  if (!save_input(failing.name + "-shrunk", shrunk.input, saved, error))
-    notes.push_back("the shrunk input could not be saved: " + error);
+  OrError<SavedInput> saved = save_input(failing.name + "-shrunk", shrunk.input);
+  if (!saved)
+    notes.push_back("the shrunk input could not be saved: " + saved.error().message);
   else
-    notes.push_back("shrunk input saved to " + saved.path +
-                    (saved.by_earlier_run ? " (by an earlier run)" : ""));
+    notes.push_back("shrunk input saved to " + saved->path +
+                    (saved->by_earlier_run ? " (by an earlier run)" : ""));
   return notes;
 }
 
 // Looks for the smallest input that fails as this case did. Never for a
 // time-out: each try could take the whole limit.
-bool shrink_failure(const std::string& program, const GradeOptions& options,
-                    const Answered& answered, const RunResult& yours, const Verdict& verdict,
-                    std::optional<Shrunk>& shrunk, Error& error) {
+OrError<std::optional<Shrunk>> shrink_failure(const std::string& program,
+                                              const GradeOptions& options, const Answered& answered,
+                                              const RunResult& yours, const Verdict& verdict) {
   const Case& failing = answered.named;
-  if (verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2) return true;
+  if (verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2)
+    return std::optional<Shrunk>();
   std::string signature = failure_signature(failing, answered.expected, yours, verdict);
   // A crash or a flood of output can show on a shorter number too; a wrong
   // report is that number's own.
   bool shorten = ends_the_run(verdict.kind);
-  bool failed_to_try = false;
-  shrunk = shrink(
+  std::optional<Error> failed_to_try;  // a set-up error or a stop, which ends the search
+  Shrunk shrunk = shrink(
       failing.input, shorten,
       [&](const std::string& candidate, double left) {
-        Trial trial = try_candidate(program, options, failing, signature, candidate, left, error);
-        failed_to_try = failed_to_try || trial == Trial::stop;
-        return trial;
+        OrError<Trial> trial = try_candidate(program, options, failing, signature, candidate, left);
+        if (trial) return *trial;
+        failed_to_try = trial.error();
+        return Trial::stop;
       },
       shrink_budget);
-  return !failed_to_try;
+  if (failed_to_try) return *failed_to_try;
+  return std::optional<Shrunk>(std::move(shrunk));
 }
 
 // The program cannot be started: no verdict, a set-up error.
-bool cannot_run(const std::string& program, const std::string& reason, Reporter& reporter,
-                Error& error) {
+Error cannot_run(const std::string& program, const std::string& reason, Reporter& reporter) {
   reporter.abort("cannot run " + program);
-  error = setup_error("cannot run " + program + ": " + reason);
-  return false;
+  return setup_error("cannot run " + program + ": " + reason);
 }
 
 }  // namespace
 
-bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
-           Reporter& reporter, ProgramResult& result, Error& error) {
+OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
+                    Reporter& reporter, ProgramResult& result) {
   ProgramRun run{program, options.reference, cases.size(), options.limit_seconds};
   reporter.program_begin(run);
   std::string why_not_run;  // set when the rest is not run
@@ -125,22 +119,19 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
       reporter.case_graded(result.records.back(), i + 1);
       continue;
     }
-    Answered answered;
-    if (!cases.answer(i, answered, error)) return false;
+    OrError<Answered> answer = cases.answer(i);
+    if (!answer) return answer.error();
+    const Answered& answered = *answer;
     const Expected& expected = answered.expected;
     RunLimits limits = limits_for(options, expected);
-    RunResult yours;
-    std::string system_error;
-    if (!run_program(program, answered.named.input, limits, yours, system_error))
-      return cannot_run(program, system_error, reporter, error);
-    if (stop_signal()) {
-      error = stopped_error();
-      return false;
-    }
+    OrError<RunResult> ran = run_program(program, answered.named.input, limits);
+    if (!ran) return cannot_run(program, ran.error().message, reporter);
+    const RunResult& yours = *ran;
+    if (stop_signal()) return stopped_error();
     if (yours.ending == Ending::exec_failed)
-      return cannot_run(program, error_text(yours.exec_errno), reporter, error);
+      return cannot_run(program, error_text(yours.exec_errno), reporter);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
-      return cannot_run(program, "the sandbox " + yours.sandbox_error, reporter, error);
+      return cannot_run(program, "the sandbox " + yours.sandbox_error, reporter);
     record.verdict = explain(answered.named, expected, yours, limits);
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = expected.seconds;
@@ -151,9 +142,12 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
       // Shrunk before anything is saved, so that Ctrl-C in the search
       // leaves no file.
       std::optional<Shrunk> shrunk;
-      if (options.shrink && !shrunk_one &&
-          !shrink_failure(program, options, answered, yours, record.verdict, shrunk, error))
-        return false;
+      if (options.shrink && !shrunk_one) {
+        OrError<std::optional<Shrunk>> found =
+            shrink_failure(program, options, answered, yours, record.verdict);
+        if (!found) return found.error();
+        shrunk = std::move(*found);
+      }
       shrunk_one = true;
       record.notes.push_back(input_note(answered));
       if (shrunk)
@@ -169,5 +163,5 @@ bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions&
     reporter.case_graded(result.records.back(), i + 1);
   }
   reporter.program_end(run, result);
-  return true;
+  return {};
 }

@@ -29,5 +29,5 @@ struct GradeOptions {
 // Fills result and tells reporter from program_begin to program_end. Fails
 // with a set-up error or a stop; when the program itself cannot be started,
 // reporter.abort is told first.
-bool grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
-           Reporter& reporter, ProgramResult& result, Error& error);
+OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
+                    Reporter& reporter, ProgramResult& result);

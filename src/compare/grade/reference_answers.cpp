@@ -1,11 +1,13 @@
 #include "grade/reference_answers.h"
 
+#include "../../status.h"
 #include "run/files.h"
+#include "run/memory_limit.h"
 #include "run/run_program.h"
+#include "run/stop_signal.h"
 
 namespace {
 
-constexpr std::size_t mebibyte = 1 << 20;
 // primesplit's output for any case is far below this; more is a failure.
 constexpr std::size_t reference_cap = 256 * mebibyte;
 
@@ -23,33 +25,23 @@ std::string describe_failure(const RunResult& run) {
 }
 
 // Runs primesplit; fails when it cannot be run or a stop was asked for.
-bool run_primesplit(const std::string& reference, const std::string& input, const RunLimits& limits,
-                    const char* argument, const std::string& what, RunResult& run, Error& error) {
-  std::string system_error;
-  if (!run_program(reference, input, limits, run, system_error, argument)) {
-    error = setup_error(what + ": it could not be started: " + system_error);
-    return false;
-  }
-  if (stop_signal()) {
-    error = stopped_error();
-    return false;
-  }
-  return true;
+OrError<RunResult> run_primesplit(const std::string& reference, const std::string& input,
+                                  const RunLimits& limits, const char* argument,
+                                  const std::string& what) {
+  OrError<RunResult> ran = run_program(reference, input, limits, argument);
+  if (!ran) return setup_error(what + ": it could not be started: " + ran.error().message);
+  if (stop_signal()) return stopped_error();
+  return ran;
 }
 
-bool generate_instance(const std::string& reference, unsigned long round, std::string& instance,
-                       Error& error) {
+OrError<std::string> generate_instance(const std::string& reference, unsigned long round) {
   std::string what = "primesplit -generate failed in round " + std::to_string(round);
-  RunResult run;
-  if (!run_primesplit(reference, "", {0, reference_cap, reference_cap}, "-generate", what, run,
-                      error))
-    return false;
-  if (run.ending != Ending::exited || run.status != 0 || run.out.empty()) {
-    error = setup_error(what + ": " + describe_failure(run));
-    return false;
-  }
-  instance = std::move(run.out);
-  return true;
+  OrError<RunResult> run =
+      run_primesplit(reference, "", {0, reference_cap, reference_cap}, "-generate", what);
+  if (!run) return run.error();
+  if (run->ending != Ending::exited || run->status != 0 || run->out.empty())
+    return setup_error(what + ": " + describe_failure(*run));
+  return std::move(run->out);
 }
 
 }  // namespace
@@ -61,39 +53,30 @@ std::string reference_beside() {
 
 // A copy of this tool beside a student's program named primesplit would
 // take that program as the reference: the real one answers -h with its help.
-bool find_reference(std::string& reference, Error& error) {
+OrError<std::string> find_reference() {
   std::string dir = own_directory();
-  reference = (dir.empty() ? std::string(".") : dir) + "/primesplit";
-  if (dir.empty() || !is_executable_file(reference)) {
-    error =
-        setup_error("cannot find primesplit beside this program (looked for " + reference + ")");
-    return false;
-  }
-  RunResult help;
-  if (!run_primesplit(reference, "", {10, mebibyte, mebibyte}, "-h", reference, help, error))
-    return false;
-  if (help.ending != Ending::exited || help.status != 0 ||
-      help.err.find("[-generate] [-h]") == std::string::npos) {
-    error =
-        setup_error(reference + " is not primesplit: it does not answer -h with primesplit's help");
-    return false;
-  }
-  return true;
+  std::string reference = (dir.empty() ? std::string(".") : dir) + "/primesplit";
+  if (dir.empty() || !is_executable_file(reference))
+    return setup_error("cannot find primesplit beside this program (looked for " + reference + ")");
+  OrError<RunResult> help =
+      run_primesplit(reference, "", {10, mebibyte, mebibyte}, "-h", reference);
+  if (!help) return help.error();
+  if (help->ending != Ending::exited || help->status != 0 ||
+      help->err.find("[-generate] [-h]") == std::string::npos)
+    return setup_error(reference +
+                       " is not primesplit: it does not answer -h with primesplit's help");
+  return reference;
 }
 
-bool run_reference(const std::string& reference, const Case& named, Expected& expected,
-                   Error& error) {
+OrError<Expected> run_reference(const std::string& reference, const Case& named) {
   std::string what = "primesplit itself failed on check " + named.name;
-  RunResult run;
-  if (!run_primesplit(reference, named.input, {0, reference_cap, reference_cap}, nullptr, what, run,
-                      error))
-    return false;
-  if (run.ending != Ending::exited || (run.status != 0 && run.status != 100)) {
-    error = setup_error(what + ": " + describe_failure(run));
-    return false;
-  }
-  expected = {std::move(run.out), std::move(run.err), run.status, run.wall_seconds};
-  return true;
+  OrError<RunResult> run =
+      run_primesplit(reference, named.input, {0, reference_cap, reference_cap}, nullptr, what);
+  if (!run) return run.error();
+  if (run->ending != Ending::exited ||
+      (run->status != 0 && run->status != primesplit::status::invalid_input))
+    return setup_error(what + ": " + describe_failure(*run));
+  return Expected{std::move(run->out), std::move(run->err), run->status, run->wall_seconds};
 }
 
 LiveCases::LiveCases(std::string reference, std::vector<Answered> given, unsigned long rounds)
@@ -104,7 +87,8 @@ LiveCases::LiveCases(std::string reference, std::vector<Answered> given, unsigne
       names_.push_back(std::move(name));
 }
 
-bool LiveCases::answer(std::size_t i, Answered& answered, Error& error) {
+OrError<Answered> LiveCases::answer(std::size_t i) {
+  Answered answered;
   if (i < given_.size()) {
     answered = given_[i];
   } else {
@@ -112,11 +96,14 @@ bool LiveCases::answer(std::size_t i, Answered& answered, Error& error) {
     std::size_t in_round = (i - given_.size()) % per_round;
     if (in_round == 0) {
       unsigned long round = (i - given_.size()) / per_round + 1;
-      std::string instance;
-      if (!generate_instance(reference_, round, instance, error)) return false;
-      round_ = derived_cases("random-" + std::to_string(round), instance);
+      OrError<std::string> instance = generate_instance(reference_, round);
+      if (!instance) return instance.error();
+      round_ = derived_cases("random-" + std::to_string(round), *instance);
     }
     answered = {round_[in_round], {}, ""};
   }
-  return run_reference(reference_, answered.named, answered.expected, error);
+  OrError<Expected> expected = run_reference(reference_, answered.named);
+  if (!expected) return expected.error();
+  answered.expected = std::move(*expected);
+  return answered;
 }

@@ -13,11 +13,10 @@
 std::string reference_beside();
 
 // reference_beside(), verified to be primesplit.
-bool find_reference(std::string& reference, Error& error);
+OrError<std::string> find_reference();
 
 // primesplit's answer on a case; its failure is a set-up error.
-bool run_reference(const std::string& reference, const Case& named, Expected& expected,
-                   Error& error);
+OrError<Expected> run_reference(const std::string& reference, const Case& named);
 
 // Cases answered by primesplit as they come: the given inputs first, then
 // rounds of a generated instance and the inputs made from it
@@ -27,7 +26,7 @@ class LiveCases final : public AnsweredCases {
   LiveCases(std::string reference, std::vector<Answered> given, unsigned long rounds);
   std::size_t size() const override { return names_.size(); }
   const std::string& name(std::size_t i) const override { return names_[i]; }
-  bool answer(std::size_t i, Answered& answered, Error& error) override;
+  OrError<Answered> answer(std::size_t i) override;
 
  private:
   std::string reference_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "grade/input_rules.h"
 #include "grade/wording.h"
 
 namespace {
@@ -12,53 +13,20 @@ namespace {
 // The shrunk input is shown whole up to this many lines.
 constexpr std::size_t shown_lines = 12;
 
-struct Line {
-  std::string text;
-  bool newline = true;
-};
-
-std::vector<Line> split_lines(const std::string& input) {
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  while (start < input.size()) {
-    std::size_t end = input.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back({input.substr(start), false});
-      break;
-    }
-    lines.push_back({input.substr(start, end - start), true});
-    start = end + 1;
-  }
-  return lines;
-}
-
-bool all_digits(const std::string& text) {
-  return text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// A line primesplit reads as a number: 1 to 100 digits and a newline.
-bool is_number(const Line& line) {
-  return line.newline && !line.text.empty() && line.text.size() <= 100 && all_digits(line.text);
-}
-
-bool is_terminator(const Line& line) {
-  return is_number(line) && line.text.find_first_not_of('0') == std::string::npos;
-}
-
-std::size_t terminator_index(const std::vector<Line>& lines) {
+std::size_t terminator_index(const std::vector<InputLine>& lines) {
   std::size_t i = 0;
-  while (i < lines.size() && !is_terminator(lines[i])) ++i;
+  while (i < lines.size() && !is_zero_line(lines[i])) ++i;
   return i;
 }
 
 // The lines no candidate drops: the first that breaks a rule before the
 // terminator, the terminator and all after it.
-std::vector<bool> kept_lines(const std::vector<Line>& lines) {
+std::vector<bool> kept_lines(const std::vector<InputLine>& lines) {
   std::size_t terminator = terminator_index(lines);
   std::vector<bool> keep(lines.size(), false);
   for (std::size_t i = terminator; i < lines.size(); ++i) keep[i] = true;
   for (std::size_t i = 0; i < terminator; ++i)
-    if (!is_number(lines[i])) {
+    if (!is_number_line(lines[i])) {
       keep[i] = true;
       break;
     }
@@ -88,7 +56,7 @@ std::vector<std::size_t> without(const std::vector<std::size_t>& units,
 
 class Search {
  public:
-  Search(std::vector<Line> lines, const TryInput& try_input, const ShrinkBudget& budget,
+  Search(std::vector<InputLine> lines, const TryInput& try_input, const ShrinkBudget& budget,
          const Clock& now)
       : lines_(std::move(lines)),
         keep_(kept_lines(lines_)),
@@ -134,13 +102,12 @@ class Search {
   // Line i cut to its shortest prefix that still fails and is no line of
   // zeros; the prefixes are searched by halving.
   void shorten(std::size_t i, const std::vector<std::size_t>& units) {
-    Line original = lines_[i];
+    InputLine original = lines_[i];
     std::size_t low = 1, high = original.text.size();
     while (low < high && !over()) {
       std::size_t middle = (low + high) / 2;
       lines_[i].text = original.text.substr(0, middle);
-      bool zeros = lines_[i].text.find_first_not_of('0') == std::string::npos;
-      if (!zeros && fails(units))
+      if (!is_zero_line(lines_[i]) && fails(units))
         high = middle;
       else
         low = middle + 1;
@@ -148,13 +115,13 @@ class Search {
     lines_[i].text = original.text.substr(0, high);
   }
 
-  bool is_number_line(std::size_t i) const { return is_number(lines_[i]); }
+  bool is_number_line(std::size_t i) const { return ::is_number_line(lines_[i]); }
   bool over() const { return end_ != ShrinkEnd::done; }
   int runs() const { return runs_; }
   ShrinkEnd end() const { return end_; }
 
  private:
-  std::vector<Line> lines_;
+  std::vector<InputLine> lines_;
   std::vector<bool> keep_;
   const TryInput& try_input_;
   ShrinkBudget budget_;
@@ -232,7 +199,7 @@ std::vector<std::string> shrink_notes(const std::string& original, const Shrunk&
     notes.push_back("shrunk from " + plural(shrunk.numbers_before, "number") + " to " +
                     std::to_string(shrunk.numbers_after) +
                     ", the smallest input found that still fails the same way:");
-    std::vector<Line> lines = split_lines(shrunk.input);
+    std::vector<InputLine> lines = split_lines(shrunk.input);
     for (std::size_t i = 0; i < lines.size() && i < shown_lines; ++i)
       notes.push_back("  " + quoted(lines[i].text));
     if (lines.size() > shown_lines)

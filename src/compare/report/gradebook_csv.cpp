@@ -24,12 +24,7 @@ std::string csv_record(const std::vector<std::string>& fields) {
   return line + record_end;
 }
 
-std::vector<std::string> header_fields() {
-  std::vector<std::vector<std::string>> records;
-  std::string ignored;
-  parse_csv(gradebook_header, records, ignored);
-  return records.front();
-}
+std::vector<std::string> header_fields() { return parse_csv(gradebook_header)->front(); }
 
 bool is_count(const std::string& text) {
   return !text.empty() && text.size() <= 18 &&
@@ -37,30 +32,25 @@ bool is_count(const std::string& text) {
 }
 
 // The rows of one input, checked to be a gradebook's.
-bool gradebook_rows(const GradebookFile& input, std::vector<std::vector<std::string>>& rows,
-                    std::string& error) {
-  std::vector<std::vector<std::string>> records;
-  if (!parse_csv(input.text, records, error)) {
-    error = input.name + ": " + error;
-    return false;
-  }
-  if (records.empty() || records.front() != header_fields()) {
-    error = input.name + " is not a gradebook: its first line is not " + gradebook_header;
-    return false;
-  }
+OrError<void> gradebook_rows(const GradebookFile& input,
+                             std::vector<std::vector<std::string>>& rows) {
+  OrError<std::vector<std::vector<std::string>>> parsed = parse_csv(input.text);
+  if (!parsed) return setup_error(input.name + ": " + parsed.error().message);
+  const std::vector<std::vector<std::string>>& records = *parsed;
+  if (records.empty() || records.front() != header_fields())
+    return setup_error(input.name + " is not a gradebook: its first line is not " +
+                       gradebook_header);
   for (std::size_t i = 1; i < records.size(); ++i) {
     const std::vector<std::string>& row = records[i];
     if (row.size() == 1 && row[0].empty()) continue;  // a blank line, as an editor may leave
     bool counts =
         row.size() == field_count && is_count(row[1]) && is_count(row[2]) && is_count(row[3]);
-    if (!counts || row[0].empty()) {
-      error = input.name + ", record " + std::to_string(i + 1) +
-              ": not a gradebook row (a program, three counts and four more fields)";
-      return false;
-    }
+    if (!counts || row[0].empty())
+      return setup_error(input.name + ", record " + std::to_string(i + 1) +
+                         ": not a gradebook row (a program, three counts and four more fields)");
     rows.push_back(row);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -84,8 +74,8 @@ std::string gradebook_csv(const std::vector<GradebookRow>& rows) {
   return csv;
 }
 
-bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& records,
-               std::string& error) {
+OrError<std::vector<std::vector<std::string>>> parse_csv(std::string_view text) {
+  std::vector<std::vector<std::string>> records;
   std::size_t at = 0, line = 1;
   while (at < text.size()) {
     std::vector<std::string> fields;
@@ -95,10 +85,9 @@ bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& rec
       if (at < text.size() && text[at] == '"') {
         ++at;
         while (true) {
-          if (at >= text.size()) {
-            error = "line " + std::to_string(record_line) + ": a quoted field is not closed";
-            return false;
-          }
+          if (at >= text.size())
+            return setup_error("line " + std::to_string(record_line) +
+                               ": a quoted field is not closed");
           char c = text[at++];
           if (c == '"' && at < text.size() && text[at] == '"') {
             field += '"';
@@ -110,11 +99,8 @@ bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& rec
             field += c;
           }
         }
-        if (at < text.size() &&
-            std::string_view(",\r\n").find(text[at]) == std::string_view::npos) {
-          error = "line " + std::to_string(line) + ": text after a closing quote";
-          return false;
-        }
+        if (at < text.size() && std::string_view(",\r\n").find(text[at]) == std::string_view::npos)
+          return setup_error("line " + std::to_string(line) + ": text after a closing quote");
       } else {
         std::size_t end = std::min(text.find_first_of(",\r\n", at), text.size());
         field = std::string(text.substr(at, end - at));
@@ -132,28 +118,25 @@ bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& rec
     ++line;
     records.push_back(std::move(fields));
   }
-  return true;
+  return records;
 }
 
-bool merge_gradebooks(const std::vector<GradebookFile>& inputs, std::string& merged,
-                      std::string& error) {
+OrError<std::string> merge_gradebooks(const std::vector<GradebookFile>& inputs) {
   std::vector<std::vector<std::string>> rows;
   std::map<std::string, std::string> source_of;
   for (const GradebookFile& input : inputs) {
     std::size_t first = rows.size();
-    if (!gradebook_rows(input, rows, error)) return false;
+    if (OrError<void> read = gradebook_rows(input, rows); !read) return read.error();
     for (std::size_t i = first; i < rows.size(); ++i) {
       auto [place, added] = source_of.emplace(rows[i][0], input.name);
-      if (!added) {
-        error = "the program " + rows[i][0] + " is in both " + place->second + " and " +
-                input.name + ": a program must be graded in one shard only";
-        return false;
-      }
+      if (!added)
+        return setup_error("the program " + rows[i][0] + " is in both " + place->second + " and " +
+                           input.name + ": a program must be graded in one shard only");
     }
   }
   std::sort(rows.begin(), rows.end(),
             [](const auto& a, const auto& b) { return a.front() < b.front(); });
-  merged = std::string(gradebook_header) + record_end;
+  std::string merged = std::string(gradebook_header) + record_end;
   for (const std::vector<std::string>& row : rows) merged += csv_record(row);
-  return true;
+  return merged;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run/error.h"
+
 struct GradebookRow {
   std::string program;
   std::size_t passed = 0;
@@ -30,10 +32,9 @@ std::string gradebook_csv(const std::vector<GradebookRow>& rows);
 std::string csv_field(std::string_view text);
 
 // Splits CSV text into records of fields. Accepts CRLF or LF line ends and
-// a missing final line end; false, with the line in error, on a quote
-// that is not closed or stray text after a closing quote.
-bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>& records,
-               std::string& error);
+// a missing final line end; an error that names the line on a quote that
+// is not closed or stray text after a closing quote.
+OrError<std::vector<std::vector<std::string>>> parse_csv(std::string_view text);
 
 struct GradebookFile {
   std::string name;  // for messages
@@ -43,5 +44,4 @@ struct GradebookFile {
 // One gradebook of every row of the inputs, sorted by program. Each input
 // must be a gradebook (this header, eight fields a row); a program in two
 // inputs is an error, since it would be counted twice.
-bool merge_gradebooks(const std::vector<GradebookFile>& inputs, std::string& merged,
-                      std::string& error);
+OrError<std::string> merge_gradebooks(const std::vector<GradebookFile>& inputs);

@@ -64,24 +64,24 @@ bool run_probe(const Sandbox& sandbox, std::string& diagnostics) {
   std::vector<char*> argv;
   for (std::string& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  int status_pipe[2], diag_pipe[2];
-  if (!make_high_pipe(status_pipe)) return false;
-  if (!make_high_pipe(diag_pipe)) {
-    close(status_pipe[0]);
-    close(status_pipe[1]);
-    return false;
-  }
-  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  Pipe status_pipe, diag_pipe;
+  if (!make_high_pipe(status_pipe) || !make_high_pipe(diag_pipe)) return false;
+  Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
   pid_t pid = 0;
-  int error = spawn_in_own_group(
-      argv.data(), {{null, 0}, {null, 1}, {diag_pipe[1], 2}, {null, 3}, {status_pipe[1], 4}}, pid);
-  close(null);
-  close(status_pipe[1]);
-  close(diag_pipe[1]);
-  bool ready = error == 0 && read_probe(status_pipe[0], diag_pipe[0], diagnostics);
+  int error = spawn_in_own_group(argv.data(),
+                                 {{null.get(), 0},
+                                  {null.get(), 1},
+                                  {diag_pipe.write.get(), 2},
+                                  {null.get(), launch_program_stderr_fd},
+                                  {status_pipe.write.get(), launch_status_fd}},
+                                 pid);
+  null.reset();
+  status_pipe.write.reset();
+  diag_pipe.write.reset();
+  bool ready = error == 0 && read_probe(status_pipe.read.get(), diag_pipe.read.get(), diagnostics);
   if (error) diagnostics = std::strerror(error);
-  close(status_pipe[0]);
-  close(diag_pipe[0]);
+  status_pipe.read.reset();
+  diag_pipe.read.reset();
   int status = 0;
   if (error == 0)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -108,7 +108,8 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   // the run ends with it. No network, no terminal, no new namespaces inside.
   add(args, {"--unshare-all", "--unshare-user", "--disable-userns", "--cap-drop", "ALL",
              "--die-with-parent", "--new-session", "--as-pid-1"});
-  if (sandbox.as_nobody) add(args, {"--uid", "65534", "--gid", "65534"});
+  if (sandbox.as_nobody)
+    add(args, {"--uid", std::to_string(nobody_id), "--gid", std::to_string(nobody_id)});
   add_system_paths(args);
   add(args, {"--proc", "/proc", "--dev", "/dev"});
   if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
@@ -121,13 +122,11 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   return args;
 }
 
-bool probe_sandbox(Sandbox& sandbox, std::string& error) {
-  if (sandbox.bwrap.empty()) {
-    error = "bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)";
-    return false;
-  }
+OrError<void> probe_sandbox(Sandbox& sandbox) {
+  if (sandbox.bwrap.empty())
+    return setup_error("bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)");
   std::string diagnostics;
-  if (run_probe(sandbox, diagnostics)) return true;
+  if (run_probe(sandbox, diagnostics)) return {};
   // bwrap before 0.10 has no --size: its /tmp is then as large as tmpfs allows.
   if (sandbox.tmp_bytes > 0) {
     Sandbox unsized = sandbox;
@@ -135,12 +134,12 @@ bool probe_sandbox(Sandbox& sandbox, std::string& error) {
     std::string ignored;
     if (run_probe(unsized, ignored)) {
       sandbox.tmp_bytes = 0;
-      return true;
+      return {};
     }
   }
-  error = sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
-          " (it needs user namespaces; a container's default seccomp profile blocks them)";
-  return false;
+  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
+                     " (it needs user namespaces; a container's default seccomp profile blocks "
+                     "them)");
 }
 
 bool shows(const std::string& dir, const std::string& path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "run/error.h"
+
 struct Sandbox {
   std::string bwrap;     // its path
   std::string launcher;  // primesplit-compare-launch, bound read-only inside
@@ -26,9 +28,9 @@ std::string real_path(const std::string& path);
 std::vector<std::string> sandbox_command(const Sandbox& sandbox,
                                          const std::vector<std::string>& launcher_arguments);
 
-// Makes the sandbox once around the launcher's --probe. On failure says
-// why in error (with bwrap's own words) and what would fix it.
-bool probe_sandbox(Sandbox& sandbox, std::string& error);
+// Makes the sandbox once around the launcher's --probe. On failure the
+// error says why (with bwrap's own words) and what would fix it.
+OrError<void> probe_sandbox(Sandbox& sandbox);
 
 // Whether a directory bound into the sandbox would show what lies at path
 // (the frozen set): path is dir or inside it, both resolved.

@@ -5,24 +5,23 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "run/files.h"
 #include "run/launcher_protocol.h"
+#include "run/memory_limit.h"
 
 namespace {
 
-constexpr std::size_t mebibyte = 1 << 20;
-
 // Beside this tool in a build tree, in libexec/primesplit when installed.
-bool find_launcher(std::string& launcher, Error& error) {
+OrError<std::string> find_launcher() {
   std::string dir = own_directory();
   for (const char* place : {"/", "/../libexec/primesplit/"}) {
-    launcher = dir + place + launcher_name;
-    if (!dir.empty() && access(launcher.c_str(), X_OK) == 0) return true;
+    std::string launcher = dir + place + launcher_name;
+    if (!dir.empty() && access(launcher.c_str(), X_OK) == 0) return launcher;
   }
-  error = setup_error(std::string("cannot find ") + launcher_name + " beside this program or in " +
-                      dir + "/../libexec/primesplit");
-  return false;
+  return setup_error(std::string("cannot find ") + launcher_name + " beside this program or in " +
+                     dir + "/../libexec/primesplit");
 }
 
 std::string directory_of(const std::string& path) {
@@ -33,56 +32,68 @@ std::string directory_of(const std::string& path) {
 // A live run shows the program's whole directory (an interpreter's script
 // beside it); --tests the program alone, since submissions and the frozen
 // set often share a directory.
-bool plan_binds(const IsolationRequest& request, const std::string& program, Sandbox& sandbox,
-                Error& error) {
+OrError<void> plan_binds(const IsolationRequest& request, const std::string& program,
+                         Sandbox& sandbox) {
   bool frozen = !request.tests_dir.empty();
   sandbox.binds.push_back(frozen ? program : directory_of(program));
   for (const std::string& dir : request.ro_binds) {
     // Checked here: bwrap's complaint would read as a system without a sandbox.
     struct stat info {};
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      error = setup_error("--ro-bind " + dir + ": not a directory");
-      return false;
-    }
-    if (frozen && shows(dir, request.tests_dir)) {
-      error = setup_error("--ro-bind " + dir + " would show the program the test set " +
-                          request.tests_dir);
-      return false;
-    }
+    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+      return setup_error("--ro-bind " + dir + ": not a directory");
+    if (frozen && shows(dir, request.tests_dir))
+      return setup_error("--ro-bind " + dir + " would show the program the test set " +
+                         request.tests_dir);
     sandbox.binds.push_back(real_path(dir));
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool isolate(const IsolationRequest& request, const std::string& program, Sandbox& sandbox,
-             Isolation& isolation, Error& error) {
-  isolation = Isolation{};
+OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std::string& program) {
+  SandboxProbe probe;
+  OrError<std::string> launcher = find_launcher();
+  if (!launcher) return launcher.error();
+  probe.launcher = std::move(*launcher);
+  if (request.no_sandbox) return probe;
+  Sandbox sandbox;
+  sandbox.bwrap = probe.bwrap = find_in_path("bwrap");
+  sandbox.launcher = probe.launcher;
+  sandbox.as_nobody = geteuid() == 0;
+  sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
+  if (OrError<void> planned = plan_binds(request, real_path(program), sandbox); !planned)
+    return planned.error();
+  OrError<void> made = probe_sandbox(sandbox);
+  probe.works = static_cast<bool>(made);
+  if (!made) probe.why_not = made.error().message;
+  probe.tmp_bytes = sandbox.tmp_bytes;
+  return probe;
+}
+
+OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& probe,
+                           const std::string& program, Sandbox& sandbox) {
+  Isolation isolation;
   isolation.trusted = false;
   // Root can read a non-dumpable process's /proc entries: without a
   // sandbox the program is nobody.
   isolation.as_nobody = geteuid() == 0;
-  std::string launcher;
-  if (!find_launcher(launcher, error)) return false;
-  set_launcher(launcher);
-  if (request.no_sandbox) return true;
-  sandbox.bwrap = find_in_path("bwrap");
-  sandbox.launcher = launcher;
+  isolation.launcher = probe.launcher;
+  if (request.no_sandbox) return isolation;
+  sandbox.bwrap = probe.bwrap;
+  sandbox.launcher = probe.launcher;
   sandbox.as_nobody = isolation.as_nobody;
-  sandbox.tmp_bytes = static_cast<std::size_t>(request.memory_mib) * mebibyte;
-  if (!plan_binds(request, real_path(program), sandbox, error)) return false;
-  std::string why;
-  if (probe_sandbox(sandbox, why)) {
+  sandbox.tmp_bytes = probe.tmp_bytes;
+  if (OrError<void> planned = plan_binds(request, real_path(program), sandbox); !planned)
+    return planned.error();
+  if (probe.works) {
     isolation.sandbox = &sandbox;
-    return true;
+    return isolation;
   }
-  if (!request.tests_dir.empty()) {
-    error = setup_error("no sandbox for the graded program: " + why +
-                        "; --no-sandbox grades without one, for trusted programs only");
-    return false;
-  }
+  if (!request.tests_dir.empty())
+    return setup_error("no sandbox for the graded program: " + probe.why_not +
+                       "; --no-sandbox grades without one, for trusted programs only");
   std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n", program.c_str(),
-               why.c_str());
-  return true;
+               probe.why_not.c_str());
+  return isolation;
 }

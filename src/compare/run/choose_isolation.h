@@ -3,6 +3,7 @@
 // which a live run says in one line and --tests refuses unless told.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,24 @@ struct IsolationRequest {
   long memory_mib = 0;                // -m, also the size of the sandbox's /tmp
 };
 
-// Finds the launcher, probes the sandbox once around program and fills
-// isolation (which may point into sandbox). Fails with a set-up error.
-bool isolate(const IsolationRequest& request, const std::string& program, Sandbox& sandbox,
-             Isolation& isolation, Error& error);
+// What a command line learns once, before its first program runs: where
+// the launcher is and whether this system can make the sandbox (else why
+// not). Every program's isolation, here or in a class run's worker, takes
+// it as it is.
+struct SandboxProbe {
+  std::string launcher;
+  std::string bwrap;          // "" when not installed
+  bool works = false;         // false too with --no-sandbox, which does not probe
+  std::size_t tmp_bytes = 0;  // /tmp's size as this bwrap takes it
+  std::string why_not;        // when it does not work
+};
+
+// Finds the launcher and makes the sandbox once around program's --probe.
+// Fails with a set-up error (no launcher, a wrong --ro-bind).
+OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std::string& program);
+
+// How program runs, from the probe, without probing again (the isolation
+// may point into sandbox). Fails with a set-up error: a wrong --ro-bind,
+// or --tests where the sandbox cannot be made.
+OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& probe,
+                           const std::string& program, Sandbox& sandbox);

@@ -14,72 +14,59 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "run/fd.h"
+
 std::string error_text(int error_number) { return std::strerror(error_number); }
 
-bool write_new_file(const std::string& path, const std::string& data, std::string& error) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot create " + path + ": " + error_text(errno);
-    return false;
-  }
+OrError<void> write_new_file(const std::string& path, const std::string& data) {
+  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd.is_open()) return setup_error("cannot create " + path + ": " + error_text(errno));
   std::size_t written = 0;
   while (written < data.size()) {
-    ssize_t put = write(fd, data.data() + written, data.size() - written);
+    ssize_t put = write(fd.get(), data.data() + written, data.size() - written);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) break;
     written += static_cast<std::size_t>(put);
   }
   int write_error = written < data.size() ? errno : 0;
-  if (close(fd) != 0 && write_error == 0) write_error = errno;
-  if (write_error == 0) return true;
-  error = "cannot write " + path + ": " + error_text(write_error);
+  if (!fd.close() && write_error == 0) write_error = errno;
+  if (write_error == 0) return {};
   unlink(path.c_str());
-  return false;
+  return setup_error("cannot write " + path + ": " + error_text(write_error));
 }
 
-bool replace_file(const std::string& path, const std::string& data, std::string& error,
-                  bool check_only) {
+OrError<void> replace_file(const std::string& path, const std::string& data, bool check_only) {
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    error = "cannot write " + path + ": not a regular file";  // a rename could not replace it
-    return false;
-  }
+  if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return setup_error("cannot write " + path + ": not a regular file");  // no rename replaces it
   std::string partial = path + ".partial-" + std::to_string(getpid());
-  if (!write_new_file(partial, data, error)) return false;
+  if (OrError<void> written = write_new_file(partial, data); !written) return written;
   if (check_only) {
     unlink(partial.c_str());
-    return true;
+    return {};
   }
-  if (rename(partial.c_str(), path.c_str()) == 0) return true;
-  error = "cannot write " + path + ": " + error_text(errno);
+  if (rename(partial.c_str(), path.c_str()) == 0) return {};
+  Error error = setup_error("cannot write " + path + ": " + error_text(errno));
   unlink(partial.c_str());
-  return false;
+  return error;
 }
 
-bool read_whole_file(const std::string& path, std::string& data, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot read " + path + ": " + error_text(errno);
-    return false;
-  }
-  data.clear();
+OrError<std::string> read_whole_file(const std::string& path) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) return setup_error("cannot read " + path + ": " + error_text(errno));
+  std::string data;
   char buffer[65536];
   ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+  while ((got = read(fd.get(), buffer, sizeof buffer)) != 0) {
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = "cannot read " + path + ": " + error_text(errno);
-      close(fd);
-      return false;
-    }
+    if (got < 0) return setup_error("cannot read " + path + ": " + error_text(errno));
     data.append(buffer, static_cast<std::size_t>(got));
   }
-  close(fd);
-  return true;
+  return data;
 }
 
-bool save_input(const std::string& case_name, const std::string& input, SavedInput& saved,
-                std::string& error) {
+OrError<SavedInput> save_input(const std::string& case_name, const std::string& input) {
+  Error last = setup_error("");
   const char* tmpdir = std::getenv("TMPDIR");
   const std::string directories[] = {".", tmpdir && *tmpdir ? tmpdir : "/tmp"};
   for (const std::string& directory : directories) {
@@ -87,20 +74,17 @@ bool save_input(const std::string& case_name, const std::string& input, SavedInp
       std::string name = "primesplit-compare-" + case_name;
       if (copy > 1) name += std::string("-") + std::to_string(copy);
       std::string path = directory == "." ? name + ".txt" : directory + "/" + name + ".txt";
-      std::string existing, ignored;
-      if (read_whole_file(path, existing, ignored)) {
-        if (existing != input) continue;
-        saved = {path, true};
-        return true;
+      if (OrError<std::string> existing = read_whole_file(path)) {
+        if (*existing != input) continue;
+        return SavedInput{path, true};
       }
-      if (write_new_file(path, input, error)) {
-        saved = {path, false};
-        return true;
-      }
+      OrError<void> written = write_new_file(path, input);
+      if (written) return SavedInput{path, false};
+      last = written.error();
       break;  // this directory cannot take it
     }
   }
-  return false;
+  return last;
 }
 
 bool is_executable_file(const std::string& path) {

@@ -4,17 +4,22 @@
 
 #include <string>
 
-// Creates path (never overwrites) with data; on failure removes what it
-// began and says why in error.
-bool write_new_file(const std::string& path, const std::string& data, std::string& error);
+#include "run/error.h"
 
-bool read_whole_file(const std::string& path, std::string& data, std::string& error);
+// Each fails with a set-up error that names the file and the system's
+// reason.
+
+// Creates path (never overwrites) with data; on failure removes what it
+// began.
+OrError<void> write_new_file(const std::string& path, const std::string& data);
+
+OrError<std::string> read_whole_file(const std::string& path);
 
 // Writes data to a new file beside path, then renames it to path: path is
 // whole, or as it was. With data empty and check_only, only tries whether
 // that can be done, leaving nothing.
-bool replace_file(const std::string& path, const std::string& data, std::string& error,
-                  bool check_only = false);
+OrError<void> replace_file(const std::string& path, const std::string& data,
+                           bool check_only = false);
 
 struct SavedInput {
   std::string path;
@@ -24,8 +29,7 @@ struct SavedInput {
 // Keeps a failing case's input: primesplit-compare-NAME.txt in the current
 // directory, else in TMPDIR (or /tmp). A file there with the same input is
 // taken as it is.
-bool save_input(const std::string& case_name, const std::string& input, SavedInput& saved,
-                std::string& error);
+OrError<SavedInput> save_input(const std::string& case_name, const std::string& input);
 
 // A regular file that this process may execute.
 bool is_executable_file(const std::string& path);

@@ -52,8 +52,8 @@ std::int64_t now_microseconds() {
 // Root can open the checker's /proc entries even when it is not dumpable.
 bool become_nobody() {
   const passwd* nobody = getpwnam("nobody");
-  uid_t uid = nobody ? nobody->pw_uid : 65534;
-  gid_t gid = nobody ? nobody->pw_gid : 65534;
+  uid_t uid = nobody ? nobody->pw_uid : static_cast<uid_t>(nobody_id);
+  gid_t gid = nobody ? nobody->pw_gid : static_cast<gid_t>(nobody_id);
 #ifdef __linux__
   if (setgroups(0, nullptr) != 0) return false;
 #endif

@@ -32,6 +32,10 @@ struct LaunchRecord {
   std::int64_t wall_microseconds;  // from starting the program to its end
 };
 
+// nobody's uid and gid where the user database does not say, and inside
+// the sandbox, which has none.
+constexpr int nobody_id = 65534;
+
 constexpr const char* launcher_name = "primesplit-compare-launch";
 // Options of the launcher, before the program's path.
 constexpr const char* launch_as_nobody = "--as-nobody";

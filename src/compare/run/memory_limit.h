@@ -10,8 +10,11 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+constexpr std::size_t mebibyte = std::size_t{1} << 20;
 
 // How often a run's memory is sampled, where it is sampled.
 constexpr int memory_sample_milliseconds = 20;

@@ -9,12 +9,14 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "run/launcher_protocol.h"
 #include "run/memory_limit.h"
 #include "run/process_tree.h"
 #include "run/spawn.h"
+#include "run/stop_signal.h"
 
 namespace {
 
@@ -26,15 +28,13 @@ constexpr double drain_seconds = 0.2;
 // bwrap's complaints are short; more is not kept.
 constexpr std::size_t diagnostics_cap = 65536;
 
-std::string launcher_path;
 volatile sig_atomic_t running_launcher = 0;
-volatile sig_atomic_t caught_stop = 0;
-int wake_pipe[2] = {-1, -1};
+Pipe wake_pipe;
 
 void wake() {
   int saved = errno;
   char byte = 0;
-  if (write(wake_pipe[1], &byte, 1) < 0) {
+  if (write(wake_pipe.write.get(), &byte, 1) < 0) {
     // The pipe is full: a wake-up is already pending.
   }
   errno = saved;
@@ -44,7 +44,7 @@ void on_child(int) { wake(); }
 
 // Only what is safe in a handler: the run loop kills the rest.
 void on_stop(int signal_number) {
-  caught_stop = signal_number;
+  note_stop(signal_number);
   pid_t started = running_launcher;
   if (started > 0) kill(started, SIGKILL);
   wake();
@@ -61,14 +61,9 @@ double now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void close_fd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
 // The checker's ends of a run's pipes, and what it knows of the run.
 struct Run {
-  int in = -1, out = -1, err = -1, diagnostics = -1, status = -1;
+  Fd in, out, err, diagnostics, status;
   RunProcesses processes;
   bool direct = false;  // no launcher in between
   bool sandboxed = false;
@@ -83,7 +78,7 @@ struct Run {
 };
 
 void close_all(Run& run) {
-  for (int* fd : {&run.in, &run.out, &run.err, &run.diagnostics, &run.status}) close_fd(*fd);
+  for (Fd* fd : {&run.in, &run.out, &run.err, &run.diagnostics, &run.status}) fd->reset();
 }
 
 std::vector<std::string> launch_command(const std::string& path, const char* argument,
@@ -98,7 +93,7 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
   launcher_arguments.push_back(isolation.sandbox ? real_path(path) : path);
   if (argument) launcher_arguments.push_back(argument);
   if (isolation.sandbox) return sandbox_command(*isolation.sandbox, launcher_arguments);
-  launcher_arguments.insert(launcher_arguments.begin(), launcher_path);
+  launcher_arguments.insert(launcher_arguments.begin(), isolation.launcher);
   return launcher_arguments;
 }
 
@@ -106,48 +101,41 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
 // its three; errno on failure, and whether posix_spawn gave it.
 int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed) {
   spawn_failed = false;
-  int pipes[5][2];
-  int made = 0;
-  for (; made < 5; ++made)
-    if (!make_high_pipe(pipes[made])) break;
-  if (made < 5) {
-    int error = errno;
-    for (int i = 0; i < made; ++i) {
-      close(pipes[i][0]);
-      close(pipes[i][1]);
-    }
-    return error;
-  }
-  auto [in, out, err, diagnostics, status] = pipes;
+  Pipe in, out, err, diagnostics, status;
+  for (Pipe* pipe : {&in, &out, &err, &diagnostics, &status})
+    if (!make_high_pipe(*pipe)) return errno;  // what was made is closed on the way out
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  int error = run.direct ? spawn_in_own_group(argv.data(), {{in[0], 0}, {out[1], 1}, {err[1], 2}},
-                                              run.processes.started)
+  int error = run.direct ? spawn_in_own_group(
+                               argv.data(),
+                               {{in.read.get(), 0}, {out.write.get(), 1}, {err.write.get(), 2}},
+                               run.processes.started)
                          : spawn_in_own_group(argv.data(),
-                                              {{in[0], 0},
-                                               {out[1], 1},
-                                               {diagnostics[1], 2},
-                                               {err[1], launch_program_stderr_fd},
-                                               {status[1], launch_status_fd}},
+                                              {{in.read.get(), 0},
+                                               {out.write.get(), 1},
+                                               {diagnostics.write.get(), 2},
+                                               {err.write.get(), launch_program_stderr_fd},
+                                               {status.write.get(), launch_status_fd}},
                                               run.processes.started);
-  for (int* child_end : {&in[0], &out[1], &err[1], &diagnostics[1], &status[1]}) close(*child_end);
-  run.in = in[1];
-  run.out = out[0];
-  run.err = err[0];
-  run.diagnostics = diagnostics[0];
-  run.status = status[0];
+  for (Fd* child_end : {&in.read, &out.write, &err.write, &diagnostics.write, &status.write})
+    child_end->reset();
+  run.in = std::move(in.write);
+  run.out = std::move(out.read);
+  run.err = std::move(err.read);
+  run.diagnostics = std::move(diagnostics.read);
+  run.status = std::move(status.read);
   if (run.direct) {
-    close_fd(run.diagnostics);
-    close_fd(run.status);
+    run.diagnostics.reset();
+    run.status.reset();
   }
   if (error) {
     close_all(run);
     spawn_failed = true;
     return error;
   }
-  for (int fd : {run.in, run.out, run.err, run.diagnostics, run.status})
-    set_flags(fd, 0, O_NONBLOCK);
+  for (Fd* fd : {&run.in, &run.out, &run.err, &run.diagnostics, &run.status})
+    if (fd->is_open()) set_flags(fd->get(), 0, O_NONBLOCK);
   return 0;
 }
 
@@ -189,10 +177,10 @@ void take_record(Run& run, const LaunchRecord& record) {
 
 void read_records(Run& run) {
   char buffer[sizeof(LaunchRecord) * 8];
-  ssize_t got = read(run.status, buffer, sizeof buffer);
+  ssize_t got = read(run.status.get(), buffer, sizeof buffer);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (got <= 0) {
-    close_fd(run.status);
+    run.status.reset();
     return;
   }
   run.record_bytes.append(buffer, static_cast<std::size_t>(got));
@@ -205,12 +193,12 @@ void read_records(Run& run) {
 }
 
 // Reads what is there; stops reading (and kills the run) past the cap.
-void read_stream(int& fd, std::string& into, std::size_t cap, bool& too_much, const Run& run) {
+void read_stream(Fd& fd, std::string& into, std::size_t cap, bool& too_much, const Run& run) {
   char buffer[65536];
-  ssize_t got = read(fd, buffer, sizeof buffer);
+  ssize_t got = read(fd.get(), buffer, sizeof buffer);
   if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (got <= 0) {
-    close_fd(fd);
+    fd.reset();
     return;
   }
   std::size_t room = cap + 1 - into.size();
@@ -218,20 +206,20 @@ void read_stream(int& fd, std::string& into, std::size_t cap, bool& too_much, co
   if (into.size() > cap) {
     too_much = true;
     kill_descendants(run.processes);
-    close_fd(fd);
+    fd.reset();
   }
 }
 
-void write_input(int& fd, std::string_view input, std::size_t& written) {
-  ssize_t put = write(fd, input.data() + written, input.size() - written);
+void write_input(Fd& fd, std::string_view input, std::size_t& written) {
+  ssize_t put = write(fd.get(), input.data() + written, input.size() - written);
   if (put < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (put < 0) {
     // The program closed its input (EPIPE): what it did not read is its business.
-    close_fd(fd);
+    fd.reset();
     return;
   }
   written += static_cast<std::size_t>(put);
-  if (written == input.size()) close_fd(fd);
+  if (written == input.size()) fd.reset();
 }
 
 int milliseconds_until(double deadline, double from) {
@@ -260,22 +248,22 @@ struct Clock {
 
 void poll_once(Run& run, RunResult& result, const RunLimits& limits, std::string_view input,
                std::size_t& written, int timeout) {
-  pollfd fds[6] = {{wake_pipe[0], POLLIN, 0}, {run.in, POLLOUT, 0},
-                   {run.out, POLLIN, 0},      {run.err, POLLIN, 0},
-                   {run.status, POLLIN, 0},   {run.diagnostics, POLLIN, 0}};
+  pollfd fds[6] = {{wake_pipe.read.get(), POLLIN, 0}, {run.in.get(), POLLOUT, 0},
+                   {run.out.get(), POLLIN, 0},        {run.err.get(), POLLIN, 0},
+                   {run.status.get(), POLLIN, 0},     {run.diagnostics.get(), POLLIN, 0}};
   if (poll(fds, 6, timeout) < 0) return;
   if (fds[0].revents) {
     char drain[64];
-    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    while (read(wake_pipe.read.get(), drain, sizeof drain) > 0) {
     }
   }
-  if (run.in >= 0 && fds[1].revents) write_input(run.in, input, written);
-  if (run.out >= 0 && fds[2].revents)
+  if (run.in.is_open() && fds[1].revents) write_input(run.in, input, written);
+  if (run.out.is_open() && fds[2].revents)
     read_stream(run.out, result.out, limits.stdout_cap, run.too_much_stdout, run);
-  if (run.err >= 0 && fds[3].revents)
+  if (run.err.is_open() && fds[3].revents)
     read_stream(run.err, result.err, limits.stderr_cap, run.too_much_stderr, run);
-  if (run.status >= 0 && fds[4].revents) read_records(run);
-  if (run.diagnostics >= 0 && fds[5].revents) read_diagnostics(run);
+  if (run.status.is_open() && fds[4].revents) read_records(run);
+  if (run.diagnostics.is_open() && fds[5].revents) read_diagnostics(run);
 }
 
 void watch_memory(Run& run, Clock& clock, double time) {
@@ -314,7 +302,7 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
   Clock clock;
   clock.deadline = limits.seconds > 0 ? clock.start + limits.seconds : 0;
   std::size_t written = 0;
-  if (input.empty()) close_fd(run.in);
+  if (input.empty()) run.in.reset();
   bool ended = false;
   while (true) {
     if (!ended && (run.ended || has_ended(run.processes.started))) {
@@ -322,12 +310,12 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
       result.wall_seconds = now() - clock.start;
       kill_descendants(run.processes);  // whatever it left running
       clock.drain_until = now() + drain_seconds;
-      close_fd(run.in);
+      run.in.reset();
     }
-    if (ended && run.out < 0 && run.err < 0) break;
+    if (ended && !run.out.is_open() && !run.err.is_open()) break;
     double time = now();
     if (ended && time >= clock.drain_until) break;
-    if (caught_stop) break;
+    if (stop_signal()) break;
     if (!ended) watch_memory(run, clock, time);
     if (!ended && clock.deadline > 0 && time >= clock.deadline && clock.kill_at == 0) {
       run.timed_out = true;
@@ -342,10 +330,10 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
 
 // The rest of the records and of bwrap's words, once every writer is gone.
 void read_rest(Run& run) {
-  for (int fd : {run.status, run.diagnostics})
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  while (run.status >= 0) read_records(run);
-  while (run.diagnostics >= 0) read_diagnostics(run);
+  for (Fd* fd : {&run.status, &run.diagnostics})
+    if (fd->is_open()) fcntl(fd->get(), F_SETFL, fcntl(fd->get(), F_GETFL) & ~O_NONBLOCK);
+  while (run.status.is_open()) read_records(run);
+  while (run.diagnostics.is_open()) read_diagnostics(run);
 }
 
 void take_status(int status, RunResult& result) {
@@ -362,8 +350,8 @@ void take_figures(Run& run, RunResult& result) {
 // A sandbox that ended without the program's status, when nothing here
 // stopped it: bwrap failed, and its first line says why.
 bool sandbox_failed(const Run& run) {
-  bool stopped_here =
-      run.timed_out || run.too_much_stdout || run.too_much_stderr || run.memory.over || caught_stop;
+  bool stopped_here = run.timed_out || run.too_much_stdout || run.too_much_stderr ||
+                      run.memory.over || stop_signal();
   return run.sandboxed && !run.exec_errno && !stopped_here && !run.ended;
 }
 
@@ -400,18 +388,16 @@ void take_ending(Run& run, RunResult& result, int started_status, bool started_r
 
 void make_wake_pipe() {
   make_high_pipe(wake_pipe);
-  set_flags(wake_pipe[0], 0, O_NONBLOCK);
-  set_flags(wake_pipe[1], 0, O_NONBLOCK);
+  set_flags(wake_pipe.read.get(), 0, O_NONBLOCK);
+  set_flags(wake_pipe.write.get(), 0, O_NONBLOCK);
 }
 
 }  // namespace
 
-void set_launcher(const std::string& path) { launcher_path = path; }
-
 void become_worker() {
   // No child of the worker exists yet, so no wake-up can be lost here.
-  close(wake_pipe[0]);
-  close(wake_pipe[1]);
+  wake_pipe.read.reset();
+  wake_pipe.write.reset();
   make_wake_pipe();
 }
 
@@ -428,11 +414,9 @@ void install_signal_handlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-int stop_signal() { return caught_stop; }
-
-bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
-                 RunResult& result, std::string& error, const char* argument) {
-  result = RunResult{};
+OrError<RunResult> run_program(const std::string& path, std::string_view input,
+                               const RunLimits& limits, const char* argument) {
+  RunResult result;
   become_subreaper();
   Run run;
   run.direct = limits.isolation.trusted;
@@ -451,11 +435,10 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
     if (spawn_failed && run.direct) {
       result.exec_errno = failure;
       result.ending = Ending::exec_failed;
-      return true;
+      return result;
     }
-    error = (spawn_failed ? "cannot start " + command[0] + ": " : std::string()) +
-            std::strerror(failure);
-    return false;
+    return setup_error((spawn_failed ? "cannot start " + command[0] + ": " : std::string()) +
+                       std::strerror(failure));
   }
   running_launcher = run.processes.started;
   run_loop(run, result, limits, input);
@@ -464,10 +447,10 @@ bool run_program(const std::string& path, std::string_view input, const RunLimit
   kill_and_reap_all(run.processes, started_status, started_reaped);
   finish_memory_watch(run.memory, run.ended ? static_cast<long>(run.end.peak_kib) : 0);
   running_launcher = 0;
-  close_fd(run.in);
-  close_fd(run.out);
-  close_fd(run.err);
+  run.in.reset();
+  run.out.reset();
+  run.err.reset();
   read_rest(run);
   take_ending(run, result, started_status, started_reaped);
-  return true;
+  return result;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "run/bwrap_sandbox.h"
+#include "run/error.h"
 
 // How a program is started. primesplit, trusted, starts directly; a
 // student's program through the launcher, whose report gives the program's
@@ -18,6 +19,7 @@ struct Isolation {
   bool trusted = true;
   const Sandbox* sandbox = nullptr;
   bool as_nobody = false;
+  std::string launcher;  // primesplit-compare-launch, for a program not trusted
 };
 
 struct RunLimits {
@@ -57,9 +59,6 @@ struct RunResult {
   long peak_kib = 0;  // the measure of the memory limit (memory_limit.h)
 };
 
-// Set once at start: the path of primesplit-compare-launch.
-void set_launcher(const std::string& path);
-
 // Catches SIGINT, SIGTERM and SIGCHLD; ignores SIGPIPE. Call once.
 void install_signal_handlers();
 
@@ -68,13 +67,10 @@ void install_signal_handlers();
 // and every other worker, any of which could take this one's wake-ups.
 void become_worker();
 
-// The signal (SIGINT or SIGTERM) that asked this process to stop, or 0.
-int stop_signal();
-
-// Runs path with one argument or none into result. Fails, with the system's
-// reason in error, only when this tool cannot set the run up (no pipe, no
-// process); a program that cannot be started is Ending::exec_failed. A run
-// stopped by stop_signal() returns at once with every process it started
-// killed.
-bool run_program(const std::string& path, std::string_view input, const RunLimits& limits,
-                 RunResult& result, std::string& error, const char* argument = nullptr);
+// Runs path with one argument or none. Fails, with a set-up error that
+// gives the system's reason, only when this tool cannot set the run up (no
+// pipe, no process); a program that cannot be started is
+// Ending::exec_failed. A run stopped by stop_signal() returns at once with
+// every process it started killed.
+OrError<RunResult> run_program(const std::string& path, std::string_view input,
+                               const RunLimits& limits, const char* argument = nullptr);

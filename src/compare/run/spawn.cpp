@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 extern char** environ;
 
@@ -13,24 +14,21 @@ namespace {
 
 constexpr int first_free_fd = 10;
 
-int moved_high(int fd) {
-  int high = fcntl(fd, F_DUPFD_CLOEXEC, first_free_fd);
-  close(fd);
-  return high;
+Fd moved_high(int fd) {
+  Fd low(fd);
+  return Fd(fcntl(low.get(), F_DUPFD_CLOEXEC, first_free_fd));
 }
 
 }  // namespace
 
-bool make_high_pipe(int fds[2]) {
+bool make_high_pipe(Pipe& made) {
+  int fds[2];
   if (pipe(fds) != 0) return false;
-  fds[0] = moved_high(fds[0]);
-  fds[1] = moved_high(fds[1]);
-  if (fds[0] >= 0 && fds[1] >= 0) return true;
-  int error = errno;
-  if (fds[0] >= 0) close(fds[0]);
-  if (fds[1] >= 0) close(fds[1]);
-  errno = error;
-  return false;
+  Fd read = moved_high(fds[0]);
+  Fd write = moved_high(fds[1]);
+  if (!read.is_open() || !write.is_open()) return false;  // the rest closed, errno kept
+  made = {std::move(read), std::move(write)};
+  return true;
 }
 
 int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redirects, pid_t& pid) {

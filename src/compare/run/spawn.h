@@ -6,6 +6,8 @@
 
 #include <initializer_list>
 
+#include "run/fd.h"
+
 // dup2(from, to) in the child, or close(to) when from is negative.
 struct Redirect {
   int from, to;
@@ -17,4 +19,4 @@ int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redir
 
 // A pipe whose ends are close-on-exec and numbered above the descriptors
 // a child is given, so that no dup2 onto itself leaves one open by mistake.
-bool make_high_pipe(int fds[2]);
+bool make_high_pipe(Pipe& pipe);
