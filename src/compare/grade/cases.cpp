@@ -152,7 +152,7 @@ std::vector<Case> bad_byte_cases() {
 
 // Hundreds and thousands of numbers, and many of 100 digits: arrays of
 // numbers, output buffers, counters; a plain solution does the 1030 short
-// numbers in about 2 s, the six long ones in about 1 s.
+// numbers in about 1.6 s, the six long ones in about 0.3 s.
 std::vector<Case> long_input_cases() {
   std::vector<std::string> short_numbers;
   for (std::uint32_t i = 0; i < 1030; ++i) {
