@@ -13,7 +13,8 @@ Usage:
   mutate.py measure [--build DIR] [--jobs N] [--only SOLUTION] [--ids ID,...]
                     [--report FILE]
   mutate.py list [--only SOLUTION]
-  mutate.py make ID DIR     # writes and builds one mutant as DIR/program
+  mutate.py make DIR ID... # writes and builds each as DIR/ID/program, with
+                           # the ID's : and . as _ (an ID without :, the solution)
 """
 import argparse
 import concurrent.futures
@@ -387,8 +388,8 @@ def main():
     ls = sub.add_parser("list")
     ls.add_argument("--only", choices=SOLUTIONS)
     mk = sub.add_parser("make")
-    mk.add_argument("id")
     mk.add_argument("dir")
+    mk.add_argument("ids", nargs="+")
     args = parser.parse_args()
     if args.command == "measure":
         measure(args)
@@ -398,18 +399,24 @@ def main():
                 for mutant_id, operator, line, source in mutants(s):
                     print("%s\t%s\t%s" % (mutant_id, operator, source_line(mutant_id, source)))
     else:
-        solution = args.id.split(":")[0]
-        if solution not in SOLUTIONS:
-            sys.exit("no solution %s" % solution)
-        if args.id.count(":") == 0:
-            source = open(os.path.join(HERE, "solutions", solution)).read()
-        else:
-            found = [m for m in mutants(solution) if m[0] == args.id]
-            if not found:
-                sys.exit("no mutant %s" % args.id)
-            source = found[0][3]
-        if not build(solution, source, args.dir):
-            sys.exit("%s does not build" % args.id)
+        for mutant_id in args.ids:
+            make(mutant_id, os.path.join(args.dir, re.sub(r"[:.]", "_", mutant_id)))
+
+
+def make(mutant_id, directory):
+    solution = mutant_id.split(":")[0]
+    if solution not in SOLUTIONS:
+        sys.exit("no solution %s" % solution)
+    if ":" not in mutant_id:
+        with open(os.path.join(HERE, "solutions", solution)) as f:
+            source = f.read()
+    else:
+        found = [m for m in mutants(solution) if m[0] == mutant_id]
+        if not found:
+            sys.exit("no mutant %s" % mutant_id)
+        source = found[0][3]
+    if not build(solution, source, directory):
+        sys.exit("%s does not build" % mutant_id)
 
 
 if __name__ == "__main__":

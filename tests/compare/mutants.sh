@@ -4,37 +4,42 @@
 # shellcheck source=tests/compare/lib.sh
 . "$SOURCE_DIR/lib.sh"
 
-# Writes and builds solution or mutant $1 as $2/program.
-mutant() {
-  "$PYTHON3" "$SOURCE_DIR/../../bench/mutants/mutate.py" make "$1" "$2" ||
-    fail "$1 does not build"
-}
 
-# The C solution passes; each mutant fails on the check named beside it:
-# leading zeros that fill a limb of their own left in place, the low limb
-# read for the high one, the number narrowed to 32 bits, the header cut to
-# 99 digits, the error message on standard output.
+# Each mutant and the check that catches it: leading zeros that fill a limb
+# of their own left in place, the low limb read for the high one, the
+# number narrowed to 32 bits, the header cut to 99 digits, the error
+# message on standard output.
+mutants='limbs.c:28:2 leading-zeros-on-many-lines
+limbs.c:60:5 two-primes-below-million
+limbs.c:60:9 square-of-999983
+limbs.c:72:2 power-of-two-100-digits
+limbs.c:134:0 101-digits'
+
+# On a frozen set of those checks alone, the C solution passes every one
+# and each mutant fails its own.
 test_smoke() {
   command -v gcc >/dev/null || {
     echo "skipped: no gcc to build the mutants"
     exit 77
   }
-  mutant limbs.c "$scratch/solution"
-  compare "$scratch/solution/program" 0
+  make_set
+  mkdir "$scratch/five"
+  for check in $(printf '%s\n' "$mutants" | cut -d ' ' -f 2); do
+    mv "$scratch"/set/[0-9][0-9][0-9]-"$check" "$scratch/five/" || fail "no check $check"
+  done
+  # shellcheck disable=SC2046 # one mutant's id a word
+  "$PYTHON3" "$SOURCE_DIR/../../bench/mutants/mutate.py" make "$scratch/built" limbs.c \
+    $(printf '%s\n' "$mutants" | cut -d ' ' -f 1) || fail "the solution or a mutant does not build"
+  # shellcheck disable=SC2086 # $grade holds options, split on purpose.
+  compare $grade --tests "$scratch/five" "$scratch/built/limbs_c/program"
   expect_status 0
-  while IFS='#' read -r id check; do
-    dir=$scratch/$(printf '%s' "$id" | tr ':.' '__')
-    mutant "$id" "$dir"
-    compare "$dir/program" 0
+  expect_last_line "5 passed, 0 failed"
+  printf '%s\n' "$mutants" | while read -r id check; do
+    # shellcheck disable=SC2086
+    compare $grade --tests "$scratch/five" "$scratch/built/$(printf '%s' "$id" | tr ':.' '__')/program"
     [ "$status" = 1 ] || fail "$id: status $status, not 1"
     expect_in out "FAIL $check:"
-  done <<'EOF2'
-limbs.c:28:2#leading-zeros-on-many-lines
-limbs.c:60:5#two-primes-below-million
-limbs.c:60:9#square-of-999983
-limbs.c:72:2#power-of-two-100-digits
-limbs.c:134:0#101-digits
-EOF2
+  done
 }
 
 run_test "$@"
