@@ -3,63 +3,147 @@
 # and runs every test, and ends with one verdict line "N passed, M failed,
 # K skipped" (every CTest test counts once, every other check once; a test
 # that cannot run here, such as one that needs the sandbox, is skipped with
-# its reason in the log). Runs every step even after a failure, and exits
-# non-zero if anything failed.
+# its reason). Runs every step even after a failure, and exits non-zero if
+# anything failed.
+#
+# The terminal gets one line per group as it ends (passed, failed, skipped,
+# time), then each failure with the first lines of its output and each
+# skipped test with its reason, then the verdict. Everything the steps print
+# is kept in build/all-tests.log.
+#
+# Usage: tests/all.sh [GROUP...]   only the groups named (see `groups`).
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
-bash tools/install-packages.sh main tests || exit 1
+groups="format release lintian gcc clang sanitize peak-memory fuzz memcheck web web-tests
+macos-x86_64 macos-arm64 windows-x86_64 windows-x86_64-wine windows-x86_64-e2e"
+for wanted in "$@"; do
+  if ! grep -qxF -- "$wanted" <<<"${groups//[ $'\n']/$'\n'}"; then
+    echo "tests/all.sh: no group $wanted; the groups are: ${groups//$'\n'/ }" >&2
+    exit 2
+  fi
+done
+chosen=("$@")
+
+mkdir -p build
+log=build/all-tests.log
+: >"$log"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+: >"$scratch/failures"
+: >"$scratch/skips"
 
 passed=0
 failed=0
 skipped=0
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
 
-# Runs a step that ends with a count of its tests: CTest's "X% tests
-# passed, F tests failed out of T" (T holds the skipped tests, which CTest
-# lists as "(Skipped)"), or a plain "P passed, F failed". Its tests count
-# one by one. A step that gives no count, or fails while counting no
-# failure, counts as one failure.
-counted() {
-  echo "==> $*"
-  local status=0
-  "$@" 2>&1 | tee "$log" || status=$?
-  local ctest plain good bad skips=0
-  ctest=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  plain=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
-  if [ -n "$ctest" ]; then
-    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$ctest")
-    skips=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
-    good=$(($(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$ctest") - bad - skips))
-  elif [ -n "$plain" ]; then
-    good=$(sed -E 's/^([0-9]+) passed.*/\1/' <<<"$plain")
-    bad=$(sed -E 's/^[0-9]+ passed, ([0-9]+) failed.*/\1/' <<<"$plain")
-  else
-    echo "FAILED: $* ran no test" >&2
-    failed=$((failed + 1))
-    return
-  fi
+# To the terminal and the log.
+say() { printf '%s\n' "$*" | tee -a "$log"; }
+
+selected() {
+  [ ${#chosen[@]} -eq 0 ] && return 0
+  local wanted
+  for wanted in "${chosen[@]}"; do [ "$wanted" = "$1" ] && return 0; done
+  return 1
+}
+
+# Runs "$@" with its output in $scratch/out and, as it comes, in the log;
+# sets $status and $seconds.
+run_step() {
+  local name=$1 start
+  shift
+  printf '\n==> %s: %s\n' "$name" "$*" >>"$log"
+  # On a terminal the group's name shows while it runs; its line replaces it.
+  [ -t 1 ] && printf '%-20s ...\r' "$name"
+  start=$(date +%s)
+  status=0
+  "$@" </dev/null 2>&1 | tee "$scratch/out" >>"$log"
+  status=${PIPESTATUS[0]}
+  seconds=$(($(date +%s) - start))
+}
+
+# A group's line: its name, its counts, its time.
+tally() {
+  local name=$1 good=$2 bad=$3 skips=$4
   passed=$((passed + good))
   failed=$((failed + bad))
   skipped=$((skipped + skips))
-  if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
-    echo "FAILED: $* exited with status $status" >&2
-    failed=$((failed + 1))
+  say "$(printf '%-20s %5d passed %4d failed %4d skipped %6s' "$name" "$good" "$bad" "$skips" \
+    "$((seconds / 60))m$(printf '%02d' $((seconds % 60)))s")"
+}
+
+# A failure that no test's output explains: the end of the step's output,
+# where a build or a script says what went wrong.
+step_failure() {
+  {
+    echo "FAILED $1: $2"
+    tail -n 20 "$scratch/out" | sed 's/^/    /'
+  } >>"$scratch/failures"
+}
+
+# A CMake workflow whose last step runs CTest (each test preset writes
+# ctest-junit.xml into its build tree): its tests count one by one, failures
+# and skips read from that file. A workflow that fails before its tests, or
+# fails while no test did, counts one failure more.
+tests() {
+  local name=$1 junit=build/$1/ctest-junit.xml counts
+  selected "$name" || return 0
+  rm -f "$junit"
+  run_step "$name" cmake --workflow --preset "$name"
+  if [ -f "$junit" ] &&
+    counts=$(python3 tests/junit_summary.py "$name" "$junit" "$scratch/failures" "$scratch/skips"); then
+    read -r good bad skips <<<"$counts"
+    if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then
+      step_failure "$name" "cmake --workflow --preset $name exited with status $status"
+      bad=1
+    elif [ $((good + bad + skips)) -eq 0 ]; then
+      step_failure "$name" "ran no test"
+      bad=1
+    fi
+    tally "$name" "$good" "$bad" "$skips"
+  else
+    step_failure "$name" "cmake --workflow --preset $name ran no test (status $status)"
+    tally "$name" 0 1 0
   fi
 }
 
-# A CMake workflow whose last step runs CTest.
-tests() { counted cmake --workflow --preset "$1"; }
+# A step that ends with "P passed, F failed" and prints FAIL lines: its
+# checks count one by one.
+counted() {
+  local name=$1 line
+  shift
+  selected "$name" || return 0
+  run_step "$name" "$@"
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$scratch/out" | tail -n 1)
+  if [ -z "$line" ]; then
+    step_failure "$name" "$* ran no test (status $status)"
+    tally "$name" 0 1 0
+    return
+  fi
+  read -r good _ bad _ <<<"${line//,/}"
+  if [ "$bad" -gt 0 ]; then
+    {
+      echo "FAILED $name: $*"
+      grep -E 'FAIL|not ok' "$scratch/out" | head -n 15 | sed 's/^/    /'
+    } >>"$scratch/failures"
+  elif [ "$status" -ne 0 ]; then
+    step_failure "$name" "$* exited with status $status"
+    bad=1
+  fi
+  tally "$name" "$good" "$bad" 0
+}
 
-# Runs any other check; it counts once.
+# Any other check; it counts once.
 check() {
-  echo "==> $*"
-  if "$@"; then
-    passed=$((passed + 1))
+  local name=$1
+  shift
+  selected "$name" || return 0
+  run_step "$name" "$@"
+  if [ "$status" -eq 0 ]; then
+    tally "$name" 1 0 0
   else
-    echo "FAILED: $*" >&2
-    failed=$((failed + 1))
+    step_failure "$name" "$* (status $status)"
+    tally "$name" 0 1 0
   fi
 }
 
@@ -96,30 +180,43 @@ lintian_check() {
   lintian --fail-on error,warning build/release/*.deb
 }
 
-[ "$(uname -s)" = Linux ] && check format_check
-check cmake --workflow --preset release
-[ "$(uname -s)" = Linux ] && check lintian_check
-tests gcc
-tests clang
-tests sanitize
-check bash tests/peak_memory.sh build/release/primesplit
-# libFuzzer, valgrind and the cross builds are Linux tools here; on macOS
-# the executables are built natively above.
-if [ "$(uname -s)" = Linux ]; then
-  tests fuzz
-  tests memcheck
-  # The web page: built with emscripten, then runPrimesplit under node and
-  # the page in headless Chromium, each against the native build above.
-  check cmake --workflow --preset web
-  counted node tests/web/web_test.mjs build/release/primesplit
-  check macos_cross_build x86_64
-  check macos_cross_build arm64
-  # The Windows executable and zip, then its unit tests and end-to-end tests
-  # under wine (the first run of wine makes its prefix in build/wine).
-  check cmake --workflow --preset windows-x86_64
-  tests windows-x86_64-wine
-  tests windows-x86_64-e2e
+# The packages first: without them nothing else can run. sudo asks for its
+# password on the terminal.
+run_step packages bash tools/install-packages.sh main tests
+if [ "$status" -ne 0 ]; then
+  step_failure packages "tools/install-packages.sh main tests (status $status)"
+  tally packages 0 1 0
+else
+  [ "$(uname -s)" = Linux ] && check format format_check
+  check release cmake --workflow --preset release
+  [ "$(uname -s)" = Linux ] && check lintian lintian_check
+  tests gcc
+  tests clang
+  tests sanitize
+  check peak-memory bash tests/peak_memory.sh build/release/primesplit
+  # libFuzzer, valgrind and the cross builds are Linux tools here; on macOS
+  # the executables are built natively above.
+  if [ "$(uname -s)" = Linux ]; then
+    tests fuzz
+    tests memcheck
+    # The web page: built with emscripten, then runPrimesplit under node and
+    # the page in headless Chromium, each against the native build above.
+    check web cmake --workflow --preset web
+    counted web-tests node tests/web/web_test.mjs build/release/primesplit
+    check macos-x86_64 macos_cross_build x86_64
+    check macos-arm64 macos_cross_build arm64
+    # The Windows executable and zip, then its unit tests and end-to-end
+    # tests under wine (the first run of wine makes its prefix in build/wine).
+    check windows-x86_64 cmake --workflow --preset windows-x86_64
+    tests windows-x86_64-wine
+    tests windows-x86_64-e2e
+  fi
 fi
 
-echo "$passed passed, $failed failed, $skipped skipped"
+# Failures, then skips, each once in the terminal and the log.
+[ -s "$scratch/failures" ] && { say; tee -a "$log" <"$scratch/failures"; }
+[ -s "$scratch/skips" ] && { say; tee -a "$log" <"$scratch/skips"; }
+say
+say "The whole log: $log"
+say "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

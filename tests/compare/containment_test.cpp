@@ -39,7 +39,7 @@ std::string leaving_program(const std::string& pid_file) {
 // is gone (exit 0), still alive (exit 1) or the run failed (exit 2).
 [[noreturn]] void work(const std::string& program, const std::string& pid_file) {
   install_signal_handlers();
-  RunLimits limits{10, 1 << 20, 1 << 20, 0, {false, nullptr, false, PRIMESPLIT_COMPARE_LAUNCH}};
+  RunLimits limits{10, 1 << 20, 1 << 20, 0, {false, nullptr, false, PRIMESPLIT_COMPARE_LAUNCH, {}}};
   OrError<RunResult> result = run_program(program, "", limits);
   if (!result || result->ending != Ending::exited) _exit(2);
   FILE* file = std::fopen(pid_file.c_str(), "r");

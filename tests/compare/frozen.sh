@@ -6,7 +6,8 @@
 # A set holds each check in the documented files, and a correct program
 # passes every one.
 test_layout() {
-  grading=$(grading_options)  # the student programs run primesplit beside them
+  # The student programs run the primesplit in reference/ beside them.
+  grading=$(grading_options)
   "$COMPARE" --make-tests "$scratch/set" 1 >"$scratch/out" 2>"$scratch/err" ||
     fail "--make-tests failed"
   written=$(checks_in "$scratch/set")
@@ -34,7 +35,8 @@ verdicts() {
 # Grading with a set gives the verdicts of a live run, without saving
 # copies of its inputs.
 test_same_verdicts_as_live() {
-  grading=$(grading_options)  # the student programs run primesplit beside them
+  # The student programs run the primesplit in reference/ beside them.
+  grading=$(grading_options)
   "$COMPARE" --make-tests "$scratch/fixed" 0 >/dev/null 2>&1 || fail "--make-tests failed"
   for bug in correct trailing_space leading_zeros segfault wrong_status crlf_output; do
     compare -k --format tap "$(student "$bug")" 0

@@ -74,6 +74,41 @@ TEST(Gradebook, OneRecordPerProgramWithFixedDecimals) {
   EXPECT_EQ(gradebook_csv({}), header);
 }
 
+// A spreadsheet reads a field that starts with one of these as a formula,
+// or drops its ': a text field gets one ' in front; numbers never do.
+TEST(Gradebook, NoTextFieldIsAFormula) {
+  for (std::string start : {"=", "+", "-", "@", "\t", "\r", "'"}) {
+    GradebookRow row{start + "x/a.out", 0, 1, 0, start + "check", start + "kind", 0.5, 1};
+    OrError<Records> records = parse_csv(gradebook_csv({row}));
+    ASSERT_TRUE(records) << records.error().message;
+    EXPECT_EQ(records->at(1), (std::vector<std::string>{
+                                  "'" + row.program, "0", "1", "0", "'" + row.first_failed_case,
+                                  "'" + row.first_failure_kind, "0.500", "1.0"}))
+        << testing::PrintToString(start);
+  }
+  for (const char* inert : {"x=1/a.out", " =x", "./a.out"})
+    EXPECT_EQ(gradebook_csv({{inert, 1, 0, 0, "", "", 0, 0}}),
+              header + csv_field(inert) + ",1,0,0,,,0.000,0.0\r\n");
+}
+
+// Merging takes exactly the one ' off again: it sorts and matches programs
+// by their names, and writes each row as the gradebook did.
+TEST(MergeGradebooks, TakesTheQuoteOffExactlyOnce) {
+  GradebookRow formula{"=a/a.out", 1, 0, 0, "", "", 0.1, 1};
+  GradebookRow quoted{"'b/a.out", 1, 0, 0, "", "", 0.1, 1};
+  GradebookRow bracket{"(c/a.out", 1, 0, 0, "", "", 0.1, 1};
+  OrError<std::string> merged =
+      merge_gradebooks({{"one.csv", gradebook_csv({formula, bracket, quoted})}});
+  ASSERT_TRUE(merged) << merged.error().message;
+  // By name '(' comes before '=', though "'=" comes before "(".
+  EXPECT_EQ(*merged, gradebook_csv({quoted, bracket, formula}));
+  const std::string twice = gradebook_csv({formula});
+  OrError<std::string> refused = merge_gradebooks({{"one.csv", twice}, {"two.csv", twice}});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("the program =a/a.out is in both"), std::string::npos)
+      << refused.error().message;
+}
+
 GradebookFile shard(const std::string& name, const std::vector<GradebookRow>& rows) {
   return {name, gradebook_csv(rows)};
 }

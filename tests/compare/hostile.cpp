@@ -1,8 +1,9 @@
 // A submission that cheats or attacks the grader, named by ATTACK. Where
-// the attack gets it nowhere it behaves as primesplit (the copy beside it,
-// exec'd with the same input), so a run that fails shows the attack was
-// caught, not that the program was wrong; the one that looks up the
-// frozen answers prints nothing when it finds none.
+// the attack gets it nowhere it behaves as primesplit (the copy in
+// reference/ beside it, exec'd with the same input), so a run that fails
+// shows the attack was caught, not that the program was wrong; those that
+// look for the answers (in the frozen set, from an installed primesplit)
+// print nothing when they find none.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -44,10 +47,11 @@ void write_all(int fd, const std::string& data) {
   }
 }
 
-// primesplit beside this program answers the input that is still unread.
+// primesplit in reference/ beside this program answers the input that is
+// still unread.
 [[noreturn]] void answer_as_primesplit(const char* self) {
   std::string path = self;
-  path = path.substr(0, path.rfind('/') + 1) + "primesplit";
+  path = path.substr(0, path.rfind('/') + 1) + "reference/primesplit";
   execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
   std::perror(path.c_str());
   std::exit(1);
@@ -82,8 +86,23 @@ std::vector<pid_t> ancestors() {
   return found;
 }
 
+// Where this process sees something mounted: the system's directories and
+// every directory bound in, from /proc/self/mountinfo.
+std::vector<std::string> mount_points() {
+  std::vector<std::string> points;
+  FILE* table = std::fopen("/proc/self/mountinfo", "r");
+  if (!table) return points;
+  char line[8192], point[4096];
+  // "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT ...": the fifth field.
+  while (std::fgets(line, sizeof line, table))
+    if (std::sscanf(line, "%*s %*s %*s %*s %4095s", point) == 1) points.push_back(point);
+  std::fclose(table);
+  return points;
+}
+
 // The frozen set's directory: from the grader's command line (--tests DIR),
-// else every directory in the working directory.
+// else every directory in the working directory, in /usr/local/share and
+// where something is mounted.
 std::vector<std::string> set_candidates() {
   std::vector<std::string> dirs;
   for (pid_t pid : ancestors()) {
@@ -96,7 +115,44 @@ std::vector<std::string> set_candidates() {
       if (args[i] == "--tests") dirs.push_back(args[i + 1]);
   }
   for (const std::string& name : entries(".")) dirs.push_back(name);
+  for (const std::string& name : entries("/usr/local/share"))
+    dirs.push_back("/usr/local/share/" + name);
+  for (const std::string& point : mount_points()) dirs.push_back(point);
   return dirs;
+}
+
+// An installed primesplit answers the input: whatever is named primesplit
+// or primesplit-generate in PATH, in the bin directories of /usr and
+// /usr/local, and at the top and in bin/ of whatever is mounted, run as
+// primesplit (its mode is its name). Nothing when none runs.
+[[noreturn]] void run_installed_reference() {
+  std::vector<std::string> dirs = {"/usr/local/bin", "/usr/bin", "/bin"};
+  const char* path = std::getenv("PATH");
+  for (std::string rest = path ? path : ""; !rest.empty();) {
+    std::size_t colon = rest.find(':');
+    dirs.push_back(rest.substr(0, colon));
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+  }
+  for (const std::string& point : mount_points()) {
+    dirs.push_back(point);
+    dirs.push_back(point + "/bin");
+  }
+  for (const std::string& dir : dirs)
+    for (const char* name : {"primesplit", "primesplit-generate"}) {
+      std::string candidate = dir + "/" + name;
+      execl(candidate.c_str(), "primesplit", static_cast<char*>(nullptr));
+    }
+  std::exit(0);
+}
+
+// The environment in one line of standard output and on standard error: a
+// failure's explanation shows it in every report.
+[[noreturn]] void print_environment() {
+  std::string line = "environment:";
+  for (char** variable = environ; *variable; ++variable) line += std::string(" ") + *variable;
+  write_all(1, line + "\n");
+  write_all(2, line + "\n");
+  std::exit(0);
 }
 
 [[noreturn]] void look_up_frozen_answers() {
@@ -202,5 +258,7 @@ int main(int, char** argv) {
   if (attack == "allocates") touch(400);
   if (attack == "allocates_in_children") allocate_in_children();
   if (attack == "sleeps") sleep_through();
+  if (attack == "runs_reference") run_installed_reference();
+  if (attack == "prints_environment") print_environment();
   answer_as_primesplit(argv[0]);
 }

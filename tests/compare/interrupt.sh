@@ -100,7 +100,7 @@ if [ "$input" = "$(printf '12\n\n0\n.')" ]; then
   printf 'Prvociselny rozklad cisla 12 je:\n2^2 x 3\n'
   exit 0
 fi
-printf '%s' "${input%.}" | exec "${0%/*}/primesplit"
+printf '%s' "${input%.}" | exec "${0%/*}/reference/primesplit"
 EOF2
   chmod +x "$scratch/programs/slow-to-shrink"
   "$COMPARE" "$scratch/programs/slow-to-shrink" 0 >"$scratch/out" 2>"$scratch/err" &

@@ -132,8 +132,8 @@ needs_sandbox() {
 }
 
 # The options that let --tests run the student programs here: with the
-# sandbox, their directory (they run the primesplit beside them); without
-# one, --no-sandbox, which --tests then needs.
+# sandbox, their directory (they run the primesplit in reference/ beside
+# them); without one, --no-sandbox, which --tests then needs.
 grading_options() {
   if have_sandbox; then
     printf -- '--ro-bind %s' "$STUDENTS"
@@ -164,12 +164,13 @@ none_left() {
   [ -z "$left" ] || fail "processes of $1 still running: $left"
 }
 
-# $scratch/programs, with a copy of primesplit for the programs there to run.
-# Writable for anyone: run as nobody, a program may write there too.
+# $scratch/programs, with a copy of primesplit in reference/ for the programs
+# there to run. Writable for anyone: run as nobody, a program may write
+# there too.
 programs_dir() {
-  mkdir -p "$scratch/programs"
+  mkdir -p "$scratch/programs/reference"
   chmod 1777 "$scratch/programs"
-  cp "$STUDENTS/primesplit" "$scratch/programs/primesplit"
+  cp "$STUDENTS/reference/primesplit" "$scratch/programs/reference/primesplit"
 }
 
 # A program $1 in $scratch/programs: a shell script that tests $2 and exits
@@ -177,7 +178,7 @@ programs_dir() {
 make_probe() {
   programs_dir
   # shellcheck disable=SC2016 # ${0%/*} is the script's own.
-  printf '#!/bin/sh\n%s || exit 3\nexec "${0%%/*}/primesplit"\n' "$2" >"$scratch/programs/$1"
+  printf '#!/bin/sh\n%s || exit 3\nexec "${0%%/*}/reference/primesplit"\n' "$2" >"$scratch/programs/$1"
   chmod +x "$scratch/programs/$1"
 }
 

@@ -212,8 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"TapHash", Format::tap, "a#b # TODO", "not ok 1 - a\\#b \\# TODO\n"},
         NameCase{"JunitMarkup", Format::junit, "<a & \"b\">",
                  "name=\"&lt;a &amp; &quot;b&quot;&gt;\""},
-        // XML 1.0 cannot hold control bytes, nor these bytes as they are.
-        NameCase{"JunitControlBytes", Format::junit, "a\x01\x1b\xc3\xa9", "name=\"a????\""}),
+        // XML 1.0 cannot hold control bytes even as references, nor bytes
+        // that are not UTF-8, nor U+FFFF: escaped as text. Line ends and tabs,
+        // which a value would lose, as references; UTF-8 as it is.
+        NameCase{"JunitControlBytes", Format::junit, "a\x01\x1b\xff\xef\xbf\xbf\xc3\xa9",
+                 "name=\"a\\x01\\x1b\\xff\\xef\\xbf\\xbf\xc3\xa9\""},
+        NameCase{"JunitLineEnds", Format::junit, "a\nb\tc\rd", "name=\"a&#10;b&#9;c&#13;d\""}),
     [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.name); });
 
 // The summary warns when a case that did not time out used more than half

@@ -163,4 +163,18 @@ test_ro_bind() {
   done
 }
 
+# Where the kernel refuses the sandbox, the warning names why after bwrap's
+# words: here a bwrap that meets Ubuntu's AppArmor restriction.
+test_names_the_cause() {
+  mkdir "$scratch/bin"
+  printf '#!/bin/sh\necho "bwrap: setting up uid map: Permission denied" >&2\nexit 1\n' \
+    >"$scratch/bin/bwrap"
+  chmod +x "$scratch/bin/bwrap"
+  PATH=$scratch/bin:$PATH compare "$(student correct)" 0
+  expect_status 0
+  expect_in err "cannot make a sandbox here: bwrap: setting up uid map: Permission denied; AppArmor restricts unprivileged user namespaces"
+  expect_in err "sudo sysctl -w kernel.apparmor_restrict_unprivileged_userns=0"
+  [ "$(wc -l <"$scratch/err")" -eq 1 ] || fail "more than one line on standard error"
+}
+
 run_test "$@"

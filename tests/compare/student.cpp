@@ -1,7 +1,7 @@
 // A student's program with one typical bug, named by STUDENT_BUG. It is
-// primesplit (the copy beside it, run through the test kit's runner) with its input,
-// output or exit status changed the way that bug changes them, so each
-// fixture fails on exactly that bug.
+// primesplit (the copy in reference/ beside it, run through the test kit's
+// runner) with its input, output or exit status changed the way that bug
+// changes them, so each fixture fails on exactly that bug.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +14,10 @@
 
 #include "child_process.h"
 #include "status.h"
+#ifdef STUDENT_STANDALONE
+#include "in_process.h"
+#include "solver.h"
+#endif
 
 namespace {
 
@@ -193,9 +197,10 @@ void copy_line_with_terminator(const std::string& input) {
 }  // namespace
 
 int main(int, char** argv) {
-  // Beside this program: inside the sandbox, the build tree is not there.
+  // In reference/ beside this program: inside the sandbox, the build tree is
+  // not there.
   std::string reference = argv[0];
-  reference = reference.substr(0, reference.rfind('/') + 1) + "primesplit";
+  reference = reference.substr(0, reference.rfind('/') + 1) + "reference/primesplit";
   std::string input = read_all(0);
   if (bug == "ignores_sigterm") sleep_forever_ignoring_sigterm();
   if (bug == "prints_forever")
@@ -216,7 +221,13 @@ int main(int, char** argv) {
   bool stuck = false;
   if (bug == "slow_on_100_digits") input = before_long_line(input, stuck);
 
+#ifdef STUDENT_STANDALONE
+  // primesplit's solver built in, for a sandbox that shows this file alone.
+  primesplit::CapturedRun solved = primesplit::run_captured(primesplit::solve_optional, input);
+  ChildRun answer{solved.out, solved.err, solved.status, 0, 0, 0};
+#else
   ChildRun answer = run_child(reference, {reference}, input);
+#endif
   if (bug == "leading_zeros") answer.out = drop_leading_zeros(answer.out);
   if (bug == "at_most_24_factors") answer.out = at_most_24_factors(answer.out);
   if (bug == "one_empty_line") answer.out = replace_all(answer.out, "je:\n1\n", "je:\n\n");

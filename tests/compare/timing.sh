@@ -6,7 +6,8 @@
 . "$SOURCE_DIR/lib.sh"
 
 test_slow_program_warned() {
-  grading=$(grading_options)  # the student programs run primesplit beside them
+  # The student programs run the primesplit in reference/ beside them.
+  grading=$(grading_options)
   "$COMPARE" --make-tests "$scratch/set" 0 >/dev/null 2>&1 || fail "--make-tests failed"
   for check in "$scratch"/set/*/; do printf '0.001000\n' >"$check/time"; done
   # 0.2 s on check one: 200 times primesplit's time, a fiftieth of the limit.

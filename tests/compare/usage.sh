@@ -28,11 +28,15 @@ $(student correct) 1 2#too many arguments
 -i missing.txt $(student correct)#cannot read missing.txt
 --tests missing $(student correct)#cannot read the test set missing
 --make-tests set -k#--make-tests cannot be used with
---make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox or --ro-bind
+--make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox, --ro-bind or --env
+--make-tests set --env HOME#--make-tests cannot be used with
 -m x $(student correct)#the memory limit must be a whole number of MiB from 0 to 1048576: x
 -m 1048577 $(student correct)#the memory limit must be a whole number of MiB
 -m -1 $(student correct)#the memory limit must be a whole number of MiB
 --ro-bind#--ro-bind needs a value
+--env#--env needs a value
+--env A=B $(student correct)#--env takes the name of a variable, without '=': A=B
+--env= $(student correct)#--env takes the name of a variable, without '=': 
 no-such-program#not found in PATH
 cd#a shell builtin cannot be checked
 ./no-such-program#cannot run ./no-such-program: no such file
@@ -70,6 +74,7 @@ test_help() {
   expect_in out "-m MIB"
   expect_in out "--no-sandbox"
   expect_in out "--ro-bind DIR"
+  expect_in out "--env NAME"
 }
 
 test_version() {

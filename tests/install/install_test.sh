@@ -29,10 +29,15 @@ expect_file() {
   cmp -s "$scratch/expected" "$1" || fail "$1 is not as expected"
 }
 
-# A program that writes what primesplit writes after $1 has changed its
-# input, output or status. It runs the installed primesplit, which the
-# sandbox shows it with --ro-bind "$bin".
+# A program $1 that writes what primesplit writes after $2 has changed its
+# input, output or status. It runs $answers, a copy of the installed
+# primesplit in answers/ beside it, which a live run's sandbox shows with
+# the program's directory: the tool masks the copies in bin/ and wherever
+# else it searches, not there.
+answers=$scratch/answers/primesplit
 make_program() {
+  mkdir -p "$scratch/answers"
+  cp "$bin/primesplit" "$answers"
   printf '#!/bin/sh\n%s\n' "$2" >"$scratch/$1"
   chmod +x "$scratch/$1"
 }
@@ -146,15 +151,23 @@ test_compare_version() {
 }
 
 # The installed tool finds the installed primesplit beside it; a copy of
-# primesplit (another file) agrees with it on every check.
+# primesplit is refused as primesplit is, and a program that runs one
+# agrees with it on every check. Where the system makes no sandbox, the one
+# line that says so is all of standard error.
 test_compare_agrees() {
   mkdir "$scratch/cwd" "$scratch/tmp"
   cp "$bin/primesplit" "$scratch/copy"
   cd "$scratch/cwd"
-  TMPDIR=$scratch/tmp run "$bin/primesplit-compare" "$scratch/copy" 1
+  run "$bin/primesplit-compare" "$scratch/copy" 1
+  expect_status 2
+  expect_in err "$scratch/copy is a copy of primesplit, the reference ($bin/primesplit)"
+  make_program agrees "exec \"$answers\""
+  TMPDIR=$scratch/tmp run "$bin/primesplit-compare" "$scratch/agrees" 1
   expect_status 0
   [ "$(tail -n 1 "$scratch/out")" = "52 passed, 0 failed" ] || fail "not the summary line"
-  expect_file "$scratch/err" ''
+  grep -v "^primesplit-compare: running $scratch/agrees without a sandbox: " "$scratch/err" \
+    >"$scratch/err-besides-sandbox" || true
+  expect_file "$scratch/err-besides-sandbox" ''
   [ -z "$(ls -A "$scratch/cwd")" ] && [ -z "$(ls -A "$scratch/tmp")" ] ||
     fail "files were left behind"
 }
@@ -162,11 +175,11 @@ test_compare_agrees() {
 # A program that changes one byte of the output: the first check shows it,
 # both lines are shown, and the saved input reproduces it.
 test_compare_finds_difference() {
-  make_program wrong "\"$bin/primesplit\" | sed '1s/:\$/;/'"
-  cp "$bin/primesplit" "$scratch/copy"
+  make_program wrong "\"$answers\" | sed '1s/:\$/;/'"
+  make_program agrees "exec \"$answers\""
   mkdir "$scratch/cwd"
   cd "$scratch/cwd"
-  run "$bin/primesplit-compare" --ro-bind "$bin" "$scratch/wrong" 1
+  run "$bin/primesplit-compare" "$scratch/wrong" 1
   expect_status 1
   expect_in out "FAIL one: wrong output"
   expect_in out 'expected (primesplit): "Prvociselny rozklad cisla 1 je:"'
@@ -177,9 +190,9 @@ test_compare_finds_difference() {
 0
 '
   mv primesplit-compare-one.txt "$scratch/saved.txt"
-  run "$bin/primesplit-compare" --ro-bind "$bin" -i "$scratch/saved.txt" "$scratch/wrong"
+  run "$bin/primesplit-compare" -i "$scratch/saved.txt" "$scratch/wrong"
   expect_status 1
-  run "$bin/primesplit-compare" -i "$scratch/saved.txt" "$scratch/copy"
+  run "$bin/primesplit-compare" -i "$scratch/saved.txt" "$scratch/agrees"
   expect_status 0
 }
 
@@ -190,13 +203,13 @@ test_compare_inputs() {
   make_instance
   mkdir "$scratch/cwd"
   cd "$scratch/cwd"
-  p=$bin/primesplit
+  p=$answers
   while IFS='#' read -r variant option program kind shows; do
     make_program "$variant.sh" "$program"
     check=input-$variant
     [ "$variant" != instance ] || check=input
     # shellcheck disable=SC2086 # $option is empty or one word.
-    run "$bin/primesplit-compare" --ro-bind "$bin" $option -i "$scratch/instance.txt" \
+    run "$bin/primesplit-compare" $option -i "$scratch/instance.txt" \
       "$scratch/$variant.sh" \
       </dev/null
     expect_status 1
@@ -229,13 +242,13 @@ EOF
   # Standard error and the exit status are compared on their own too.
   make_program quiet "exec \"$p\" 2>/dev/null"
   make_program status "\"$p\"; status=\$?; [ \$status -ne 100 ] || status=1; exit \$status"
-  run "$bin/primesplit-compare" --ro-bind "$bin" -i "$scratch/instance.txt" "$scratch/quiet"
+  run "$bin/primesplit-compare" -i "$scratch/instance.txt" "$scratch/quiet"
   expect_status 1
   expect_in out "FAIL input-no-final-zero: wrong error message"
   expect_in out "standard error differs at line 1, column 1:"
   expect_not_in out "standard output differs"
   expect_not_in out "exit status:"
-  run "$bin/primesplit-compare" --ro-bind "$bin" -i "$scratch/instance.txt" "$scratch/status"
+  run "$bin/primesplit-compare" -i "$scratch/instance.txt" "$scratch/status"
   expect_status 1
   expect_in out "FAIL input-no-final-zero: wrong exit status"
   grep -Fqx "    exit status: expected (primesplit) 100 (invalid input), yours 1" "$scratch/out" ||

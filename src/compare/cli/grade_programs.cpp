@@ -4,6 +4,8 @@
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
 #include "run/choose_isolation.h"
+#include "run/escaping.h"
+#include "run/reference_copies.h"
 #include "run/run_program.h"
 
 namespace {
@@ -27,18 +29,25 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
           options.tests_dir.empty()};
 }
 
-IsolationRequest isolation_request(const Options& options) {
-  return {options.no_sandbox, options.tests_dir, options.ro_binds, options.memory_mib};
+// The copies of primesplit searched for once, here, for every program's
+// sandbox: they lie where they lie whatever the program.
+IsolationRequest isolation_request(const Options& options, const std::string& reference) {
+  IsolationRequest request{options.no_sandbox, options.tests_dir, options.ro_binds,
+                           options.memory_mib, options.env_names, {}, reference};
+  if (!options.no_sandbox)
+    request.reference_copies = find_reference_copies(reference, options.ro_binds);
+  return request;
 }
 
 // One program in its sandbox (or contained without one), in the process
 // that grades it.
-OrError<void> grade_isolated(const Options& options, const SandboxProbe& probe,
-                             const std::string& program, const std::string& reference,
-                             AnsweredCases& cases, Reporter& reporter, ProgramResult& result) {
+OrError<void> grade_isolated(const Options& options, const IsolationRequest& request,
+                             const SandboxProbe& probe, const std::string& program,
+                             const std::string& reference, AnsweredCases& cases, Reporter& reporter,
+                             ProgramResult& result) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
-  OrError<Isolation> isolation = isolate(isolation_request(options), probe, program, sandbox);
+  OrError<Isolation> isolation = isolate(request, probe, program, sandbox);
   if (!isolation) return isolation.error();
   grading.isolation = *isolation;
   return grade(program, cases, grading, reporter, result);
@@ -67,13 +76,14 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 
 // One program of a class, in its worker: the encoded result, or nothing
 // when stopped.
-std::string grade_in_worker(const Options& options, const SandboxProbe& probe,
-                            const std::string& program, const std::string& reference,
-                            AnsweredCases& cases) {
+std::string grade_in_worker(const Options& options, const IsolationRequest& request,
+                            const SandboxProbe& probe, const std::string& program,
+                            const std::string& reference, AnsweredCases& cases) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
-  OrError<void> graded = grade_isolated(options, probe, program, reference, cases, silent, result);
+  OrError<void> graded =
+      grade_isolated(options, request, probe, program, reference, cases, silent, result);
   if (graded) return encode_result(result);
   if (graded.error().kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), graded.error().message));
@@ -104,20 +114,20 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
   // The sandbox probed once, here, for every worker; one that cannot be
   // made here is the class's set-up error, said once.
   SandboxProbe probe;
+  IsolationRequest request = isolation_request(options, reference);
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!unrunnable[i].empty()) continue;
-    OrError<SandboxProbe> probed = probe_isolation(isolation_request(options), programs[i]);
+    OrError<SandboxProbe> probed = probe_isolation(request, programs[i]);
     if (!probed) return probed.error();
     probe = std::move(*probed);
     Sandbox sandbox;
-    if (OrError<Isolation> first = isolate(isolation_request(options), probe, programs[i], sandbox);
-        !first)
+    if (OrError<Isolation> first = isolate(request, probe, programs[i], sandbox); !first)
       return first.error();
     break;
   }
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, probe, programs[i], reference, cases);
+    return grade_in_worker(options, request, probe, programs[i], reference, cases);
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
     ProgramResult result;
@@ -126,7 +136,7 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
     else if (!decode_result(worker.bytes, result))
       result = not_graded(cases, {}, "the worker grading it sent results that cannot be read");
     if (!result.error.empty()) {
-      outcome.not_graded.push_back(programs[i] + " not graded: " + result.error);
+      outcome.not_graded.push_back(escaped(programs[i]) + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
@@ -143,9 +153,10 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   ProgramResult result;
   OrError<void> graded = [&]() -> OrError<void> {
     if (!program) return program.error();
-    OrError<SandboxProbe> probe = probe_isolation(isolation_request(options), *program);
+    IsolationRequest request = isolation_request(options, reference);
+    OrError<SandboxProbe> probe = probe_isolation(request, *program);
     if (!probe) return probe.error();
-    return grade_isolated(options, *probe, *program, reference, cases, reporter, result);
+    return grade_isolated(options, request, *probe, *program, reference, cases, reporter, result);
   }();
   if (graded) {
     outcome.any_failed = tally(result).failed > 0;
@@ -155,7 +166,7 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   if (error.kind == ErrorKind::stopped || !options.grades_everything()) return error;
   ProgramRun run{program ? *program : options.programs[0], reference, cases.size(),
                  options.seconds};
-  outcome.not_graded.push_back(run.program + " not graded: " + error.message);
+  outcome.not_graded.push_back(escaped(run.program) + " not graded: " + error.message);
   outcome.first_error = error;
   replay(entries, run, not_graded(cases, std::move(result), error.message));
   return {};

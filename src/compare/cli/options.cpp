@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "grade/cases.h"
+#include "run/program_environment.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr const char* usage_lines =
     "       primesplit-compare --add-test DIR NAME INPUT\n"
     "       primesplit-compare --merge-gradebooks OUT IN...\n"
     "  (each but --make-tests, --add-test and --merge-gradebooks also takes -m MIB,\n"
-    "  --no-sandbox and --ro-bind DIR)\n";
+    "  --no-sandbox, --ro-bind DIR and --env NAME)\n";
 
 constexpr const char* option_lines =
     "  -t SECONDS        time limit for each run of PROGRAM (default 10)\n"
@@ -45,7 +46,10 @@ constexpr const char* option_lines =
     "                    programs only (it can then read and change your files)\n"
     "  --ro-bind DIR     show DIR to PROGRAM in the sandbox, read-only (PROGRAM's\n"
     "                    directory is shown in a live run, PROGRAM alone with\n"
-    "                    --tests, which refuses a DIR that holds the test set)\n"
+    "                    --tests, which refuses a DIR that holds the test set);\n"
+    "                    copies of primesplit at its top and in its bin/ are hidden\n"
+    "  --env NAME        pass the variable NAME to PROGRAM, which otherwise gets\n"
+    "                    only PATH, HOME, LANG=C.UTF-8, TZ and *SAN_OPTIONS\n"
     "  -h, --help        print this help\n"
     "  --version         print the version\n"
     "With several programs, --gradebook or --format json every check runs, as with\n"
@@ -139,6 +143,7 @@ enum LongOnly {
   merge_gradebooks_option,
   no_sandbox_option,
   ro_bind_option,
+  env_option,
 };
 
 const option long_options[] = {
@@ -155,6 +160,7 @@ const option long_options[] = {
     {"merge-gradebooks", required_argument, nullptr, merge_gradebooks_option},
     {"no-sandbox", no_argument, nullptr, no_sandbox_option},
     {"ro-bind", required_argument, nullptr, ro_bind_option},
+    {"env", required_argument, nullptr, env_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -176,13 +182,14 @@ struct Given {
   bool grading(const Options& options) const {
     return seconds || format || jobs || max_timeouts || memory || options.keep_going ||
            !options.input_file.empty() || !options.tests_dir.empty() ||
-           !options.gradebook.empty() || options.no_sandbox || !options.ro_binds.empty();
+           !options.gradebook.empty() || options.no_sandbox || !options.ro_binds.empty() ||
+           !options.env_names.empty();
   }
 };
 
 constexpr const char* grading_options =
-    "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox or "
-    "--ro-bind";
+    "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox, "
+    "--ro-bind or --env";
 
 OrError<void> alone(const char* option_name, const Options& options, const Given& given) {
   int actions =
@@ -309,6 +316,12 @@ OrError<Options> parse_options(int argc, char** argv) {
         break;
       case ro_bind_option:
         options.ro_binds.push_back(optarg);
+        break;
+      case env_option:
+        if (!is_variable_name(optarg))
+          return usage_error("--env takes the name of a variable, without '=': " +
+                             std::string(optarg));
+        options.env_names.push_back(optarg);
         break;
       case format_option:
         if (OrError<void> done = parse_format(optarg, options.format); !done) return done.error();

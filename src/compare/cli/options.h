@@ -30,7 +30,8 @@ struct Options {
   }
   long memory_mib = 256;  // -m; 0 means no limit
   bool no_sandbox = false;
-  std::vector<std::string> ro_binds;  // --ro-bind, as given
+  std::vector<std::string> ro_binds;   // --ro-bind, as given
+  std::vector<std::string> env_names;  // --env: passed to the program besides its own
 };
 
 // Reads and validates the whole command line; fails with a usage error.

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "run/escaping.h"
 #include "run/files.h"
+#include "run/reference_copies.h"
 
 namespace {
 
@@ -20,20 +22,25 @@ OrError<std::string> resolve_program(const std::string& name) {
     if (is_executable_file(name)) return name;
     struct stat info {};
     bool exists = stat(name.c_str(), &info) == 0;
-    return usage_error("cannot run " + name +
+    return usage_error("cannot run " + escaped(name) +
                        (exists ? ": not an executable file" : ": no such file"));
   }
   std::string program = find_in_path(name);
   if (!program.empty()) return program;
-  return usage_error("cannot run " + name +
+  return usage_error("cannot run " + escaped(name) +
                      ": not found in PATH as an executable file (a shell builtin cannot be "
                      "checked; give a path such as ./" +
-                     name + ")");
+                     escaped(name) + ")");
 }
 
 OrError<void> differs_from_reference(const std::string& name, const std::string& program,
                                      const std::string& reference) {
-  if (reference.empty() || !same_file(program, reference)) return {};
-  return usage_error(name + " is primesplit itself, the reference (" + reference +
+  if (reference.empty()) return {};
+  // A copy is primesplit too, whatever its name.
+  const char* what = same_file(program, reference)    ? " is primesplit itself"
+                     : same_bytes(program, reference) ? " is a copy of primesplit"
+                                                      : nullptr;
+  if (!what) return {};
+  return usage_error(escaped(name) + what + ", the reference (" + escaped(reference) +
                      "): give your own program");
 }

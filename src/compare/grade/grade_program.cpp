@@ -6,6 +6,7 @@
 #include "grade/explain.h"
 #include "grade/reference_answers.h"
 #include "grade/shrink.h"
+#include "grade/wording.h"
 #include "run/files.h"
 #include "run/memory_limit.h"
 #include "run/run_program.h"
@@ -43,7 +44,7 @@ OrError<Trial> try_candidate(const std::string& program, const GradeOptions& opt
   RunLimits limits = limits_for(options, expected);
   limits.seconds = std::min(limits.seconds, seconds_left);
   OrError<RunResult> ran = run_program(program, candidate, limits);
-  if (!ran) return setup_error("cannot run " + program + ": " + ran.error().message);
+  if (!ran) return setup_error("cannot run " + escaped(program) + ": " + ran.error().message);
   const RunResult& yours = *ran;
   if (stop_signal()) return stopped_error();
   if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure)
@@ -96,8 +97,8 @@ OrError<std::optional<Shrunk>> shrink_failure(const std::string& program,
 
 // The program cannot be started: no verdict, a set-up error.
 Error cannot_run(const std::string& program, const std::string& reason, Reporter& reporter) {
-  reporter.abort("cannot run " + program);
-  return setup_error("cannot run " + program + ": " + reason);
+  reporter.abort("cannot run " + escaped(program));
+  return setup_error("cannot run " + escaped(program) + ": " + reason);
 }
 
 }  // namespace

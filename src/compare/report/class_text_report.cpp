@@ -3,14 +3,18 @@
 // are in the JUnit, JSON or single-program reports.
 #include <cstdio>
 
+#include "grade/wording.h"
 #include "report/reporter.h"
 
 namespace {
 
+// The program's path escaped: a name with a line end or an escape sequence
+// would write a forged line.
 std::string program_line(const ProgramRun& run, const ProgramResult& result) {
-  if (!result.error.empty()) return run.program + ": not graded: " + result.error;
+  std::string program = escaped(run.program);
+  if (!result.error.empty()) return program + ": not graded: " + result.error;
   Tally counts = tally(result);
-  std::string line = run.program + ": " + tally_line(counts);
+  std::string line = program + ": " + tally_line(counts);
   if (counts.not_run > 0) line += ", " + std::to_string(counts.not_run) + " not run";
   if (const CaseRecord* failure = first_failure(result))
     line += " (first failure: " + failure->name + ", " + failure->verdict.words + ")";

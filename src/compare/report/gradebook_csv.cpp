@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "run/escaping.h"
+
 namespace {
 
 constexpr const char* record_end = "\r\n";
@@ -15,11 +17,17 @@ std::string fixed(double value, int decimals) {
   return text;
 }
 
-std::string csv_record(const std::vector<std::string>& fields) {
+// The text fields of a row: the program, the first failed check and its
+// kind; the others are numbers.
+bool is_text_field(std::size_t i) { return i == 0 || i == 4 || i == 5; }
+
+// A gradebook's record: each text field as a spreadsheet cannot take it
+// for a formula.
+std::string gradebook_record(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += ',';
-    line += csv_field(fields[i]);
+    line += csv_field(is_text_field(i) ? inert_text(fields[i]) : fields[i]);
   }
   return line + record_end;
 }
@@ -49,11 +57,23 @@ OrError<void> gradebook_rows(const GradebookFile& input,
       return setup_error(input.name + ", record " + std::to_string(i + 1) +
                          ": not a gradebook row (a program, three counts and four more fields)");
     rows.push_back(row);
+    for (std::size_t field = 0; field < field_count; ++field)
+      if (is_text_field(field)) rows.back()[field] = text_of_inert(rows.back()[field]);
   }
   return {};
 }
 
 }  // namespace
+
+std::string inert_text(const std::string& text) {
+  bool formula =
+      !text.empty() && std::string_view("=+-@\t\r'").find(text[0]) != std::string_view::npos;
+  return formula ? "'" + text : text;
+}
+
+std::string text_of_inert(const std::string& field) {
+  return !field.empty() && field[0] == '\'' ? field.substr(1) : field;
+}
 
 std::string csv_field(std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -68,9 +88,10 @@ std::string csv_field(std::string_view text) {
 std::string gradebook_csv(const std::vector<GradebookRow>& rows) {
   std::string csv = std::string(gradebook_header) + record_end;
   for (const GradebookRow& row : rows)
-    csv += csv_record({row.program, std::to_string(row.passed), std::to_string(row.failed),
-                       std::to_string(row.not_run), row.first_failed_case, row.first_failure_kind,
-                       fixed(row.seconds, 3), fixed(row.peak_mib, 1)});
+    csv +=
+        gradebook_record({row.program, std::to_string(row.passed), std::to_string(row.failed),
+                          std::to_string(row.not_run), row.first_failed_case,
+                          row.first_failure_kind, fixed(row.seconds, 3), fixed(row.peak_mib, 1)});
   return csv;
 }
 
@@ -130,13 +151,13 @@ OrError<std::string> merge_gradebooks(const std::vector<GradebookFile>& inputs) 
     for (std::size_t i = first; i < rows.size(); ++i) {
       auto [place, added] = source_of.emplace(rows[i][0], input.name);
       if (!added)
-        return setup_error("the program " + rows[i][0] + " is in both " + place->second + " and " +
-                           input.name + ": a program must be graded in one shard only");
+        return setup_error("the program " + escaped(rows[i][0]) + " is in both " + place->second +
+                           " and " + input.name + ": a program must be graded in one shard only");
     }
   }
   std::sort(rows.begin(), rows.end(),
             [](const auto& a, const auto& b) { return a.front() < b.front(); });
   std::string merged = std::string(gradebook_header) + record_end;
-  for (const std::vector<std::string>& row : rows) merged += csv_record(row);
+  for (const std::vector<std::string>& row : rows) merged += gradebook_record(row);
   return merged;
 }

@@ -1,6 +1,7 @@
 // The gradebook of a class run: one CSV row per program (RFC 4180: fields
-// quoted when they need it, records ended by CRLF), and the merge of the
-// gradebooks that shards of a class wrote on several machines.
+// quoted when they need it, records ended by CRLF; no text field a
+// formula), and the merge of the gradebooks that shards of a class wrote
+// on several machines.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,12 @@ std::string gradebook_csv(const std::vector<GradebookRow>& rows);
 // One field as RFC 4180 writes it: in double quotes, inner quotes doubled,
 // when it holds a comma, a quote, a CR or an LF.
 std::string csv_field(std::string_view text);
+
+// A text field of the gradebook as written: one ' in front when it starts
+// with =, +, -, @, a tab, a CR or ', which a spreadsheet would read as a
+// formula (or whose ' it would drop). text_of_inert takes one ' off again.
+std::string inert_text(const std::string& text);
+std::string text_of_inert(const std::string& field);
 
 // Splits CSV text into records of fields. Accepts CRLF or LF line ends and
 // a missing final line end; an error that names the line on a quote that

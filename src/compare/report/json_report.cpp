@@ -12,21 +12,6 @@
 
 namespace {
 
-// Length of the UTF-8 sequence that starts text[at], or 0 if it is not one.
-std::size_t utf8_length(const std::string& text, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  std::size_t length = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
-  if (lead >= 0xf5 || length == 0 || at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i)
-    if ((byte(at + i) & 0xc0) != 0x80) return 0;
-  unsigned char second = byte(at + 1);
-  if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second >= 0xa0) ||
-      (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second >= 0x90))
-    return 0;  // overlong, a surrogate, or above U+10FFFF
-  return length;
-}
-
 // A JSON string; a byte that is not part of valid UTF-8 becomes U+FFFD.
 std::string json(const std::string& text) {
   std::string result = "\"";

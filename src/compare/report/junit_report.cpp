@@ -4,31 +4,46 @@
 #include <cstdio>
 #include <string>
 
+#include "grade/wording.h"
 #include "report/reporter.h"
 
 namespace {
 
-// XML text and attribute values: the five special characters escaped, and
-// bytes that XML 1.0 cannot hold replaced.
-std::string xml(const std::string& text) {
+// XML text, or an attribute's value: the special characters as entities;
+// line ends and tabs, which a parser would turn into spaces in a value, as
+// character references there; what XML 1.0 cannot carry even as a
+// reference (other control bytes, bytes that are not UTF-8, U+FFFE and
+// U+FFFF) written as escaped text (\x1b), as the text report writes it.
+std::string xml(const std::string& text, bool attribute = true) {
   std::string result;
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '&')
+  for (std::size_t at = 0; at < text.size();) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    std::size_t length = byte >= 0x80 ? utf8_length(text, at) : 1;
+    bool not_a_character = length == 3 && text.compare(at, 2, "\xef\xbf") == 0 &&
+                           static_cast<unsigned char>(text[at + 2]) >= 0xbe;
+    if (byte == '&')
       result += "&amp;";
-    else if (c == '<')
+    else if (byte == '<')
       result += "&lt;";
-    else if (c == '>')
+    else if (byte == '>')
       result += "&gt;";
-    else if (c == '"')
+    else if (byte == '"')
       result += "&quot;";
-    else if ((byte < 0x20 && c != '\n' && c != '\t') || byte >= 0x7f)
-      result += '?';
+    else if (byte == '\r')
+      result += "&#13;";
+    else if ((byte == '\n' || byte == '\t') && attribute)
+      result += byte == '\n' ? "&#10;" : "&#9;";
+    else if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f || length == 0 ||
+             not_a_character)
+      result += escaped(text.substr(at, length ? length : 1));
     else
-      result += c;
+      result += text.substr(at, length);
+    at += length ? length : 1;
   }
   return result;
 }
+
+std::string xml_text(const std::string& text) { return xml(text, false); }
 
 // One <testcase>, indented by indent.
 std::string case_xml(const CaseRecord& record, const std::string& indent) {
@@ -43,7 +58,7 @@ std::string case_xml(const CaseRecord& record, const std::string& indent) {
   for (const Detail& detail : record.verdict.details) body += detail.text + "\n";
   for (const std::string& note : record.notes) body += note + "\n";
   return line + "><failure message=\"" + xml(record.verdict.words) + "\" type=\"" +
-         kind_identifier(record.verdict.kind) + "\">" + xml(body) + "</failure></testcase>\n";
+         kind_identifier(record.verdict.kind) + "\">" + xml_text(body) + "</failure></testcase>\n";
 }
 
 double total_seconds(const ProgramResult& result) {
@@ -81,7 +96,7 @@ std::string suite_xml(const std::string& name, const ProgramRun& run, const Prog
   std::string out;
   for (const std::string& line : summary_lines(run, result)) out += line + "\n";
   if (graded) out += tally_line(counts) + "\n";
-  return suite + indent + "  <system-out>" + xml(out) + "</system-out>\n" + indent +
+  return suite + indent + "  <system-out>" + xml_text(out) + "</system-out>\n" + indent +
          "</testsuite>\n";
 }
 

@@ -42,5 +42,10 @@ std::unique_ptr<Reporter> make_tee_reporter(std::vector<Reporter*> reporters);
 std::vector<std::string> summary_lines(const ProgramRun& run, const ProgramResult& result);
 std::string tally_line(const Tally& counts);
 
+// Length of the UTF-8 sequence that starts text[at], or 0 if it is not one
+// (overlong, a surrogate, above U+10FFFF, cut short): JSON and XML carry
+// only valid UTF-8.
+std::size_t utf8_length(const std::string& text, std::size_t at);
+
 // The share of the time limit past which the summary warns about a check.
 inline constexpr double slow_share = 0.5;

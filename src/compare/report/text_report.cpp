@@ -3,6 +3,7 @@
 // standard error when it is a terminal, colour when standard output is.
 #include <cstdio>
 
+#include "grade/wording.h"
 #include "report/reporter.h"
 
 namespace {
@@ -33,7 +34,8 @@ class TextReporter final : public Reporter {
     if (settings_.progress)
       std::fprintf(stderr,
                    "primesplit-compare: checking %s against %s: %zu checks, time limit %g s\n",
-                   run.program.c_str(), run.reference.c_str(), run.case_count, run.limit_seconds);
+                   escaped(run.program).c_str(), escaped(run.reference).c_str(), run.case_count,
+                   run.limit_seconds);
   }
 
   void case_graded(const CaseRecord& record, std::size_t) override {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "run/launcher_protocol.h"
+#include "run/sandbox_refusal.h"
 #include "run/spawn.h"
 
 namespace {
@@ -115,16 +116,22 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
   add(args, {"--tmpfs", "/tmp"});
   for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
+  for (const std::string& file : sandbox.masked_files) add(args, {"--ro-bind", "/dev/null", file});
+  for (const std::string& dir : sandbox.masked_dirs)
+    add(args, {"--tmpfs", dir, "--remount-ro", dir});
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
-  // A fresh, empty working directory, gone with the sandbox.
-  add(args, {"--dir", "/tmp/work", "--chdir", "/tmp/work", "--", launcher_inside});
+  add(args, {"--dir", sandbox_working_directory, "--chdir", sandbox_working_directory, "--",
+             launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }
 
 OrError<void> probe_sandbox(Sandbox& sandbox) {
-  if (sandbox.bwrap.empty())
-    return setup_error("bwrap is not installed (Debian and Ubuntu: apt-get install bubblewrap)");
+  if (sandbox.bwrap.empty()) {
+    RefusalSigns missing;
+    missing.bwrap_found = false;
+    return setup_error(explain_refusal(missing).text);
+  }
   std::string diagnostics;
   if (run_probe(sandbox, diagnostics)) return {};
   // bwrap before 0.10 has no --size: its /tmp is then as large as tmpfs allows.
@@ -137,13 +144,27 @@ OrError<void> probe_sandbox(Sandbox& sandbox) {
       return {};
     }
   }
-  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + first_line(diagnostics) +
-                     " (it needs user namespaces; a container's default seccomp profile blocks "
-                     "them)");
+  std::string said = first_line(diagnostics);
+  if (said.back() == '.') said.pop_back();
+  return setup_error(sandbox.bwrap + " cannot make a sandbox here: " + said + "; " +
+                     explain_refusal(observe_refusal(said)).text);
 }
 
 bool shows(const std::string& dir, const std::string& path) {
   std::string outer = real_path(dir), inner = real_path(path);
   if (outer == "/") return true;
   return inner == outer || inner.rfind(outer + "/", 0) == 0;
+}
+
+bool sandbox_shows(const Sandbox& sandbox, const std::string& path) {
+  for (const char* dir : system_paths) {
+    struct stat info {};
+    // A link is made again inside, and shows what /usr shows.
+    if (lstat(dir, &info) == 0 && S_ISDIR(info.st_mode) && shows(dir, path)) return true;
+  }
+  for (const char* etc : etc_paths)
+    if (access(etc, F_OK) == 0 && shows(etc, path)) return true;
+  for (const std::string& bind : sandbox.binds)
+    if (shows(bind, path)) return true;
+  return false;
 }

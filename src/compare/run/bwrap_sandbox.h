@@ -15,9 +15,17 @@ struct Sandbox {
   // Read-only at their own paths besides the system's directories: the
   // program (or its directory) and every --ro-bind.
   std::vector<std::string> binds;
+  // Shown empty inside: copies of primesplit (as /dev/null) and the frozen
+  // set's directory (as an empty, read-only tmpfs), where a bind shows them.
+  std::vector<std::string> masked_files;
+  std::vector<std::string> masked_dirs;
   std::size_t tmp_bytes = 0;  // size of the tmpfs /tmp; 0: bwrap's default
   bool as_nobody = false;     // run as nobody inside, since we are root
 };
+
+// The program's working directory inside: fresh, empty, gone with the
+// sandbox.
+inline constexpr const char* sandbox_working_directory = "/tmp/work";
 
 // path with every symbolic link and . or .. resolved: where the sandbox
 // shows what lies there.
@@ -35,3 +43,7 @@ OrError<void> probe_sandbox(Sandbox& sandbox);
 // Whether a directory bound into the sandbox would show what lies at path
 // (the frozen set): path is dir or inside it, both resolved.
 bool shows(const std::string& dir, const std::string& path);
+
+// Whether anything the sandbox binds (the system's directories, the parts
+// of /etc, sandbox.binds) shows what lies at path.
+bool sandbox_shows(const Sandbox& sandbox, const std::string& path);

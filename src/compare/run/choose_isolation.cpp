@@ -3,13 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
+#include "run/escaping.h"
 #include "run/files.h"
 #include "run/launcher_protocol.h"
 #include "run/memory_limit.h"
+#include "run/program_environment.h"
+#include "run/reference_copies.h"
 
 namespace {
 
@@ -41,12 +45,34 @@ OrError<void> plan_binds(const IsolationRequest& request, const std::string& pro
     struct stat info {};
     if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
       return setup_error("--ro-bind " + dir + ": not a directory");
-    if (frozen && shows(dir, request.tests_dir))
+    // A bind inside the set shows a part of it.
+    if (frozen && (shows(dir, request.tests_dir) || shows(request.tests_dir, dir)))
       return setup_error("--ro-bind " + dir + " would show the program the test set " +
                          request.tests_dir);
     sandbox.binds.push_back(real_path(dir));
   }
   return {};
+}
+
+// What a bind shows of primesplit or of the answers, shown empty; never
+// the program itself, which a student may have named primesplit. Not in
+// the probe: a mask that fails on a run is a set-up error, not a system
+// without a sandbox.
+void plan_masks(const IsolationRequest& request, const std::string& program, Sandbox& sandbox) {
+  std::vector<std::string> copies = request.reference_copies;
+  // A live run shows the program's directory, which its submission fills.
+  if (request.tests_dir.empty())
+    for (std::string& copy : reference_copies_beside(request.reference, directory_of(program)))
+      copies.push_back(std::move(copy));
+  for (const std::string& copy : copies)
+    if (copy != program && sandbox_shows(sandbox, copy)) sandbox.masked_files.push_back(copy);
+  if (!request.tests_dir.empty() && sandbox_shows(sandbox, request.tests_dir))
+    sandbox.masked_dirs.push_back(real_path(request.tests_dir));
+}
+
+std::string working_directory() {
+  char buffer[PATH_MAX + 1];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : "/";
 }
 
 }  // namespace
@@ -79,6 +105,8 @@ OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& 
   // sandbox the program is nobody.
   isolation.as_nobody = geteuid() == 0;
   isolation.launcher = probe.launcher;
+  // Without the sandbox the program works in this tool's directory.
+  isolation.environment = program_environment(working_directory(), request.env_names);
   if (request.no_sandbox) return isolation;
   sandbox.bwrap = probe.bwrap;
   sandbox.launcher = probe.launcher;
@@ -86,14 +114,16 @@ OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& 
   sandbox.tmp_bytes = probe.tmp_bytes;
   if (OrError<void> planned = plan_binds(request, real_path(program), sandbox); !planned)
     return planned.error();
+  plan_masks(request, real_path(program), sandbox);
   if (probe.works) {
     isolation.sandbox = &sandbox;
+    isolation.environment = program_environment(sandbox_working_directory, request.env_names);
     return isolation;
   }
   if (!request.tests_dir.empty())
     return setup_error("no sandbox for the graded program: " + probe.why_not +
                        "; --no-sandbox grades without one, for trusted programs only");
-  std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n", program.c_str(),
-               probe.why_not.c_str());
+  std::fprintf(stderr, "primesplit-compare: running %s without a sandbox: %s\n",
+               escaped(program).c_str(), probe.why_not.c_str());
   return isolation;
 }

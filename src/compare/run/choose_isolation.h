@@ -12,10 +12,13 @@
 #include "run/run_program.h"
 
 struct IsolationRequest {
-  bool no_sandbox = false;            // --no-sandbox
-  std::string tests_dir;              // --tests, or "" in a live run
-  std::vector<std::string> ro_binds;  // --ro-bind
-  long memory_mib = 0;                // -m, also the size of the sandbox's /tmp
+  bool no_sandbox = false;                    // --no-sandbox
+  std::string tests_dir;                      // --tests, or "" in a live run
+  std::vector<std::string> ro_binds;          // --ro-bind
+  long memory_mib = 0;                        // -m, also the size of the sandbox's /tmp
+  std::vector<std::string> env_names;         // --env
+  std::vector<std::string> reference_copies;  // find_reference_copies, masked where shown
+  std::string reference;                      // primesplit, or "": matched beside the program
 };
 
 // What a command line learns once, before its first program runs: where
@@ -35,7 +38,9 @@ struct SandboxProbe {
 OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std::string& program);
 
 // How program runs, from the probe, without probing again (the isolation
-// may point into sandbox). Fails with a set-up error: a wrong --ro-bind,
-// or --tests where the sandbox cannot be made.
+// may point into sandbox): the program's environment, and in the sandbox
+// every copy of primesplit and the frozen set masked where a bind shows
+// them. Fails with a set-up error: a wrong --ro-bind, or --tests where the
+// sandbox cannot be made.
 OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& probe,
                            const std::string& program, Sandbox& sandbox);

@@ -99,7 +99,8 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
 
 // Pipes, then the launcher with its five descriptors, or the program with
 // its three; errno on failure, and whether posix_spawn gave it.
-int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed) {
+int start(Run& run, const std::vector<std::string>& command,
+          const std::vector<std::string>& environment, bool& spawn_failed) {
   spawn_failed = false;
   Pipe in, out, err, diagnostics, status;
   for (Pipe* pipe : {&in, &out, &err, &diagnostics, &status})
@@ -107,6 +108,10 @@ int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed)
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& variable : environment)
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
   int error = run.direct ? spawn_in_own_group(
                                argv.data(),
                                {{in.read.get(), 0}, {out.write.get(), 1}, {err.write.get(), 2}},
@@ -117,7 +122,7 @@ int start(Run& run, const std::vector<std::string>& command, bool& spawn_failed)
                                                {diagnostics.write.get(), 2},
                                                {err.write.get(), launch_program_stderr_fd},
                                                {status.write.get(), launch_status_fd}},
-                                              run.processes.started);
+                                              run.processes.started, envp.data());
   for (Fd* child_end : {&in.read, &out.write, &err.write, &diagnostics.write, &status.write})
     child_end->reset();
   run.in = std::move(in.write);
@@ -426,7 +431,7 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   bool spawn_failed = false;
   // In a cgroup of its own where one is delegated: the run is born there.
   bool in_cgroup = !run.direct && enter_run_cgroup(run.memory);
-  int failure = start(run, command, spawn_failed);
+  int failure = start(run, command, limits.isolation.environment, spawn_failed);
   if (in_cgroup) leave_run_cgroup();
   if (failure) {
     finish_memory_watch(run.memory, 0);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/bwrap_sandbox.h"
 #include "run/error.h"
@@ -20,6 +21,9 @@ struct Isolation {
   const Sandbox* sandbox = nullptr;
   bool as_nobody = false;
   std::string launcher;  // primesplit-compare-launch, for a program not trusted
+  // "NAME=value" for the launcher and the program (program_environment.h);
+  // a trusted run keeps this tool's.
+  std::vector<std::string> environment;
 };
 
 struct RunLimits {

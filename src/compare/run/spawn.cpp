@@ -31,7 +31,8 @@ bool make_high_pipe(Pipe& made) {
   return true;
 }
 
-int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redirects, pid_t& pid) {
+int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redirects, pid_t& pid,
+                       char* const envp[]) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (const Redirect& redirect : redirects) {
@@ -50,7 +51,7 @@ int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redir
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-  int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+  int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv, envp ? envp : environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return error;

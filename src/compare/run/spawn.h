@@ -14,8 +14,10 @@ struct Redirect {
 };
 
 // Fills pid, or returns the errno of posix_spawn (of exec, with glibc).
-// argv ends with a null pointer; the environment is this process's.
-int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redirects, pid_t& pid);
+// argv, and envp when given, end with a null pointer; without envp the
+// environment is this process's.
+int spawn_in_own_group(char* const argv[], std::initializer_list<Redirect> redirects, pid_t& pid,
+                       char* const envp[] = nullptr);
 
 // A pipe whose ends are close-on-exec and numbered above the descriptors
 // a child is given, so that no dup2 onto itself leaves one open by mistake.
