@@ -10,7 +10,7 @@
 # number narrowed to 32 bits, the header cut to 99 digits, the error
 # message on standard output.
 mutants='limbs.c:28:2 leading-zeros-on-many-lines
-limbs.c:60:5 two-primes-below-million
+limbs.c:60:5 two-large-primes
 limbs.c:60:9 square-of-999983
 limbs.c:72:2 power-of-two-100-digits
 limbs.c:134:0 101-digits'

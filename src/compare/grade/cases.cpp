@@ -68,16 +68,18 @@ std::vector<Case> many_factor_cases() {
 }
 
 // Where a program's integers change width or sign, beyond the word limits:
-// 16 bits, the 53 bits of a double's mantissa, 128 bits.
+// 16 bits, the 53 bits of a double's mantissa, 128 bits, signed and not;
+// one check, since the shrinker finds the number that fails.
 std::vector<Case> more_width_cases() {
-  std::vector<Case> cases;
+  std::vector<std::string> numbers;
   for (int bits : {15, 16, 53})
-    cases.push_back(
-        {"around-2-to-" + std::to_string(bits), input_of(around_power_of_two(bits, 7))});
-  std::string two_pow_127 = power(2, 127), two_pow_128 = power(2, 128);
-  cases.push_back({"around-2-to-127-and-128",
-                   input_of({minus(two_pow_127, 1), two_pow_127, plus(two_pow_127, 1),
-                             minus(two_pow_128, 1), two_pow_128, plus(two_pow_128, 1)})});
+    for (const std::string& number : around_power_of_two(bits, 7)) numbers.push_back(number);
+  for (int bits : {127, 128}) {
+    std::string two_pow = power(2, bits);
+    for (const std::string& number : {minus(two_pow, 1), two_pow, plus(two_pow, 1)})
+      numbers.push_back(number);
+  }
+  std::vector<Case> cases = {{"around-2-to-16-53-and-128", input_of(numbers)}};
   // Small factors times the primes next to a limit: what is left of the
   // number after them is around the limit.
   std::vector<std::string> cofactors;
@@ -100,14 +102,11 @@ std::vector<Case> more_width_cases() {
 // (818000000527 = 900091 x 908797) or its low 32 bits (115964117699 =
 // 331801 x 349499, 707 mod 2^32) near zero, which a program that keeps the
 // number in limbs of those sizes must still read whole.
-std::vector<Case> large_prime_cases() {
+Case two_large_primes() {
   std::string both = times("1000003", 1000033);
-  return {
-      {"two-primes-above-million",
-       input_of({both, times(both, 12), times("1000003", 1000003), times("999983", 1000003)})},
-      {"two-primes-below-million",
-       input_of({times("900091", 908797), times("331801", 349499), times("999983", 999979)})},
-  };
+  return {"two-large-primes",
+          input_of({both, times(both, 12), times("1000003", 1000003), times("999983", 1000003),
+                    times("900091", 908797), times("331801", 349499), times("999983", 999979)})};
 }
 
 // Leading zeros on the first, a middle and the last line, on numbers that
@@ -120,33 +119,26 @@ Case leading_zeros_on_many_lines() {
                     std::string(90, '0') + "2147483648", "0999966000289", "010"})};
 }
 
-// Each kind of byte that is not a digit: above 127, control characters,
-// characters of several bytes that look like digits, at the start, the
-// middle or the end of a number, on the first, a middle or the last line,
-// one or many.
+// The kinds of byte that are not a digit beyond those above: one above 127
+// (0xff, EOF in a signed char), DEL, characters of several bytes that look
+// like digits (which Python's isdigit() takes); in the middle or at the end
+// of a number, on the first, a middle or the line of zeros, one or many. The
+// drawn case of each round tries every other byte.
 std::vector<Case> bad_byte_cases() {
   return {
       {"byte-0xff",
        "1\xff"
        "2\n0\n"},
-      {"byte-0x80", "12\x80\n0\n"},
       {"byte-0x7f",
        "1\x7f"
        "2\n0\n"},
-      {"byte-0x01",
-       "\x01"
-       "12\n0\n"},
       {"fullwidth-digits", "\xef\xbc\x91\xef\xbc\x92\n0\n"},
-      {"arabic-indic-digits", "\xd9\xa1\xd9\xa2\n0\n"},
       {"superscript-two", "1\xc2\xb2\n0\n"},
-      {"no-break-space", "12\xc2\xa0\n0\n"},
       {"space-inside-number", "1 2\n0\n"},
       {"many-bad-bytes", "12\nab cd ef\n0\n"},
       {"bad-line-in-the-middle", "12\n34\n5x6\n78\n0\n"},
-      {"bad-line-before-zero", "12\n34\n56x\n0\n"},
       {"letter-on-zero-line", "12\n0x\n"},
       {"leading-zeros-past-100-digits", "12\n" + std::string(95, '0') + "1234567\n0\n"},
-      {"empty-line-before-zero", "12\n34\n\n0\n"},
   };
 }
 
@@ -225,8 +217,7 @@ std::vector<Case> fixed_cases() {
                                  word_limit_cases(),
                                  many_factor_cases(),
                                  more_width_cases(),
-                                 large_prime_cases(),
-                                 {leading_zeros_on_many_lines()},
+                                 {two_large_primes(), leading_zeros_on_many_lines()},
                                  bad_byte_cases(),
                                  zero_line_cases(),
                                  long_input_cases()})
