@@ -15,6 +15,11 @@
 #include "vector_kernels.h"
 
 namespace primesplit {
+
+// Nothing built and nothing allocated at start; set up before main runs,
+// as a constant.
+constinit DivisorTable divisor_table;
+
 namespace {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -34,10 +39,10 @@ constexpr std::size_t heap_bytes =
 void allocate_heap_columns() {
   int* memory = allocate_ints((heap_bytes + heap_alignment) / sizeof(int)).release();
   const auto start = reinterpret_cast<std::uintptr_t>(memory);
-  heap_columns = reinterpret_cast<HeapColumns*>((start + heap_alignment - 1) / heap_alignment *
-                                                heap_alignment);
+  divisor_table.heap_columns = reinterpret_cast<HeapColumns*>((start + heap_alignment - 1) /
+                                                              heap_alignment * heap_alignment);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  madvise(heap_columns, heap_bytes, MADV_HUGEPAGE);
+  madvise(divisor_table.heap_columns, heap_bytes, MADV_HUGEPAGE);
 #endif
 }
 
@@ -55,8 +60,9 @@ void unpack_block(int block) {
 }
 
 void build_rows(const Block& prepared, int block, int needed) {
-  kernels().fill_rows(prepared, rows_built[block], needed);
-  rows_built[block] = static_cast<unsigned char>(needed);
+  unsigned char& built = divisor_table.rows_built[block];
+  kernels().fill_rows(prepared, built, needed);
+  built = static_cast<unsigned char>(needed);
 }
 
 }  // namespace primesplit

@@ -1,13 +1,12 @@
 // Multi-limb arithmetic for the trial division: numbers of up to 100 digits
-// in 32-bit limbs, and their conversions from and to the digit buffer.
+// in 32-bit limbs, and their conversions from and to the digit buffer,
+// whose digit count they take and give back as values.
 // Divisions themselves are rare (a few dozen per number) and stay plain, on
 // 32-bit limbs.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-
-#include "digits.h"
 
 namespace primesplit {
 
@@ -62,9 +61,10 @@ constexpr int compare(const Limbs& a, const Limbs& b) {
 // operations per nine digits instead of per digit.
 constexpr std::uint32_t billion = 1000000000;
 
-inline Limbs from_digits(const int* digits) {
+// The number in the digit buffer's first count cells.
+inline Limbs from_digits(const int* digits, int count) {
   Limbs n{{0}, 1};
-  for (int top = digit_count; top > 0; top -= 9) {
+  for (int top = count; top > 0; top -= 9) {
     const int bottom = std::max(top - 9, 0);
     std::uint32_t factor = 1, chunk = 0;
     for (int i = top - 1; i >= bottom; --i) {
@@ -77,8 +77,8 @@ inline Limbs from_digits(const int* digits) {
 }
 
 // Writes n into the first `cells` cells, high cells zero, as the plain
-// divide leaves them, and sets digit_count to its length without zeros.
-inline void to_digits(Limbs n, int* digits, int cells) {
+// divide leaves them; returns its length without them, the digit count.
+[[nodiscard]] inline int to_digits(Limbs n, int* digits, int cells) {
   int length = 0;
   for (int start = 0; start < cells; start += 9) {
     std::uint32_t chunk = divide_small(n, billion);
@@ -88,7 +88,7 @@ inline void to_digits(Limbs n, int* digits, int cells) {
       if (digits[i] != 0) length = i + 1;
     }
   }
-  digit_count = std::max(length, 1);
+  return std::max(length, 1);
 }
 
 constexpr Limbs power_of(std::uint32_t base, int exponent) {

@@ -16,6 +16,29 @@
 //    prime p with p^2 <= n, so that the next one makes this check.
 // 4. The generator only needs to know whether n is 999983-smooth, and stops
 //    as soon as it cannot be (see SmoothBound).
+// 5. Below 2^64, n is tested for primality (primality.cpp, a proof there),
+//    and a prime n ends the scan as 3 does:
+//    - The test is made only between primes, at the top of the loop, where
+//      every prime below the next one, p, has been divided out as often as
+//      it divides: divide_out finishes each exponent first (else 49 would
+//      end as 7 x 7, its rest 7 taken for a prime).
+//    - So n has no prime factor below p, a prime n is at least p, and the
+//      plain loop finds nothing below n. A prime n below the divisor bound
+//      it divides out when j reaches n: the factor n with exponent 1 and
+//      the rest 1, recorded by the same code as the stop of 3, so that
+//      is_smooth, and with it the generator's instances, see what they saw.
+//      A prime above the bound is never divided: it is the rest.
+//    - 1 is no prime; it goes on to the stop of 3 as before.
+//    - As always, the rest is written back to the digits only if something
+//      divided: a prime typed with leading zeros keeps them (0001000003
+//      gives 1 x 0001000003), written from the digits, not from n.
+//    When to test changes only the time, never the outcome. The test is
+//    made at most once for each value of n, from the second block on (a
+//    number that reaches it has no factor below 3673, and is a prime often
+//    enough to pay for it), and only where the scan it may cut short is
+//    long or would build more of the table (worth_testing). It runs before
+//    the block is built, so that a short number whose rest is a prime
+//    never makes the table grow.
 // Divisions themselves are rare and stay plain, on 32-bit limbs (limbs.h).
 #include "trial_division.h"
 
@@ -29,6 +52,7 @@
 #include "digits.h"
 #include "divisor_table.h"
 #include "limbs.h"
+#include "primality.h"
 #include "primes.h"
 #include "vector_kernels.h"
 
@@ -43,6 +67,16 @@ static_assert(compare(power_of(largest_prime, max_smooth_exponent - 1),
                       power_of(10, digit_capacity)) < 0);
 static_assert(compare(power_of(largest_prime, max_smooth_exponent), power_of(10, digit_capacity)) >=
               0);
+
+// Tests turn it off, to compare with the scan without it.
+bool prime_rest_stop = true;
+
+// The primality test of 5 is made from this prime index on, where the scan
+// it may save is at least this many primes or would build more of the
+// table. The test of a prime takes about as long as the scan of 7000, that
+// of a composite 2000, so it pays where one rest in three is a prime.
+constexpr int prime_test_start = block_size;
+constexpr double least_saved_scan = 16384;
 
 bool below_square(const Limbs& n, std::uint64_t p) {
   if (n.size > 2) return false;
@@ -139,21 +173,58 @@ bool exceeds_smooth_bound(SmoothBound& bound, const Limbs& n, std::uint32_t p) {
   return compare(power_of(p, bound.exponent), n) > 0;
 }
 
+// n is 1 or a prime, and every prime below it has been divided out (3 and
+// 5): the plain loop divides a prime below the bound out when it reaches
+// it. Returns how many factors there are then.
+int finish_at_prime_rest(Limbs& n, Factor* factors, int found) {
+  if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < divisor_bound) {
+    factors[found++] = {static_cast<int>(n.limb[0]), 1};
+    n.limb[0] = 1;
+  }
+  return found;
+}
+
+std::uint64_t value_of(const Limbs& n) {
+  return (n.size == 2 ? std::uint64_t{n.limb[1]} << 32 : 0) | n.limb[0];
+}
+
+// Whether the test of 5 is worth making for n below 2^64 at prime index k:
+// the scan would go on up to the square root of n, or to the end of the
+// table, and the primes up to x are about x / (ln x - 1). Only an estimate
+// of the cost: either answer gives the same outcome.
+bool worth_testing(const Limbs& n, int k) {
+  const double root =
+      std::min(std::sqrt(static_cast<double>(value_of(n))), static_cast<double>(largest_prime));
+  const double scan_end = root / (std::log(root) - 1);
+  return scan_end - k >= least_saved_scan || scan_end >= divisor_table.blocks_unpacked * block_size;
+}
+
+// Whether n below 2^64 ends the scan at prime index k (5). Out of line, so
+// that the scan's own loop keeps its registers.
+[[gnu::noinline]] bool ends_at_proven_prime(const Limbs& n, int k) {
+  return worth_testing(n, k) && is_prime_64(value_of(n));
+}
+
 // Divides every table prime out of n as the plain loop would, recording
 // each; returns how many. With a bound, stops as soon as the bound shows
 // that n is not 999983-smooth, and marks it hopeless.
 int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
   ScanLimbs scan = to_scan_limbs(n);
   int found = 0;
+  bool rest_tested = false;  // n as it is now has been through the test of 5
   for (int k = 0; k < prime_count;) {
+    if (k >= prime_test_start && !rest_tested && n.size <= 2 && prime_rest_stop) {
+      rest_tested = true;
+      if (ends_at_proven_prime(n, k)) {
+        found = finish_at_prime_rest(n, factors, found);
+        break;
+      }
+    }
     const int block_start = k / block_size * block_size;
     const Block block = prepare_block(k / block_size, scan.size);
     const auto p = static_cast<std::uint32_t>(block.prime[k - block_start]);
     if (below_square(n, p)) {
-      if (n.size == 1 && n.limb[0] > 1 && n.limb[0] < divisor_bound) {
-        factors[found++] = {static_cast<int>(n.limb[0]), 1};
-        n.limb[0] = 1;
-      }
+      found = finish_at_prime_rest(n, factors, found);
       break;
     }
     if (bound != nullptr && exceeds_smooth_bound(*bound, n, p)) {
@@ -167,6 +238,7 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
     factors[found++] = {block.prime[hit],
                         divide_out(n, static_cast<std::uint32_t>(block.prime[hit]))};
     scan = to_scan_limbs(n);
+    rest_tested = false;
     if (bound != nullptr) bound->stale = true;
     ++k;
   }
@@ -176,10 +248,10 @@ int divide_table_primes(Limbs& n, Factor* factors, SmoothBound* bound) {
 }  // namespace
 
 int trial_divide(int* digits, Factor* factors) {
-  Limbs n = from_digits(digits);
+  Limbs n = from_digits(digits, digit_count);
   const int found = divide_table_primes(n, factors, nullptr);
   // Nothing divided: the plain loop never touches the typed digits.
-  if (found > 0) to_digits(n, digits, digit_count);
+  if (found > 0) digit_count = to_digits(n, digits, digit_count);
   return found;
 }
 
@@ -187,8 +259,10 @@ void use_portable_path() { chosen_kernels = portable_path_kernels(); }
 
 void use_fastest_path() { chosen_kernels = choose_kernels(); }
 
+void use_prime_rest_stop(bool on) { prime_rest_stop = on; }
+
 bool is_smooth(const int* digits) {
-  Limbs n = from_digits(digits);
+  Limbs n = from_digits(digits, digit_count);
   SmoothBound bound = start_bound();
   Factor factors[max_factors];
   divide_table_primes(n, factors, &bound);

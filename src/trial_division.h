@@ -32,4 +32,9 @@ void use_portable_path();
 // From now on takes the fastest path the processor has, as at start.
 void use_fastest_path();
 
+// Whether a rest below 2^64 that is a proven prime ends the division at
+// once (on at start) or the scan goes on to the end, so that the tests can
+// compare the two. Either way the outcome is the same.
+void use_prime_rest_stop(bool on);
+
 }  // namespace primesplit

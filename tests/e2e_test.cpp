@@ -474,15 +474,15 @@ TEST(MemoryLimit, EveryFailureIsTheAllocationError) {
     const std::size_t middle = too_low + (enough - too_low) / 2;
     (run_limited(middle, "0\n").status == status::success ? enough : too_low) = middle;
   }
-  // "1" needs no divisor table; the prime 1000000007 needs more of it than
-  // its static first block, and a report is printed whole, after its trial
-  // division.
-  const std::string input = "1\n1000000007\n0\n";
+  // "1" needs no divisor table; 1000003 x 1000033, whose rest is no prime,
+  // needs all of it (a prime rest stops before the table's heap blocks),
+  // and a report is printed whole, after its trial division.
+  const std::string input = "1\n1000036000099\n0\n";
   int allocation_errors = 0;
   for (std::size_t limit = enough; limit < enough + (1 << 20); limit += 16 << 10) {
     const ChildRun result = run_limited(limit, input);
     if (result.status == status::success) {
-      EXPECT_EQ(result.out, report("1", "1") + report("1000000007", "1 x 1000000007"))
+      EXPECT_EQ(result.out, report("1", "1") + report("1000036000099", "1 x 1000036000099"))
           << "limit " << limit;
       EXPECT_EQ(result.err, "") << "limit " << limit;
     } else {

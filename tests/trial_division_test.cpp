@@ -14,6 +14,7 @@
 #include "digits.h"
 #include "in_process.h"
 #include "oracle.h"
+#include "primality.h"
 
 namespace primesplit {
 namespace {
@@ -228,9 +229,143 @@ TEST(SmoothBound, ShortCofactorsAgreeWithPlainLoop) {
     EXPECT_EQ(smooth_with_early_abort(number), plain_test(number.c_str()) == 0) << number;
 }
 
+// The scan with the stop at a proven prime rest turned off: the plain
+// scan that the stop must agree with.
+Outcome run_without_prime_rest_stop(const std::string& number) {
+  struct StopAfterwards {
+    ~StopAfterwards() { use_prime_rest_stop(true); }
+  } restore;
+  use_prime_rest_stop(false);
+  return run(trial_divide, number);
+}
+
+bool smooth_without_prime_rest_stop(const std::string& number) {
+  struct StopAfterwards {
+    ~StopAfterwards() { use_prime_rest_stop(true); }
+  } restore;
+  use_prime_rest_stop(false);
+  return smooth_with_early_abort(number);
+}
+
+// Decimal number + k.
+std::string plus(const std::string& number, std::uint64_t k) {
+  std::string sum = number;
+  std::uint64_t carry = k;
+  for (auto digit = sum.rbegin(); digit != sum.rend() && carry != 0; ++digit) {
+    carry += static_cast<std::uint64_t>(*digit - '0');
+    *digit = static_cast<char>('0' + carry % 10);
+    carry /= 10;
+  }
+  return carry == 0 ? sum : std::to_string(carry) + sum;
+}
+
+// Decimal a times b, for the products of the rests.
+std::string product(const std::string& a, const std::string& b) {
+  std::string sum = "0";
+  std::string shifted = a;
+  for (auto digit = b.rbegin(); digit != b.rend(); ++digit, shifted += '0') {
+    const std::string part = times(shifted, static_cast<std::uint32_t>(*digit - '0'));
+    std::string next;
+    int carry = 0;
+    for (std::size_t i = 0; i < std::max(part.size(), sum.size()) || carry != 0; ++i) {
+      const int x = (i < part.size() ? part[part.size() - 1 - i] - '0' : 0) +
+                    (i < sum.size() ? sum[sum.size() - 1 - i] - '0' : 0) + carry;
+      next.insert(next.begin(), static_cast<char>('0' + x % 10));
+      carry = x / 10;
+    }
+    sum = next;
+  }
+  const std::size_t first = sum.find_first_not_of('0');
+  return first == std::string::npos ? "0" : sum.substr(first);
+}
+
+// Rests built to break a primality test or the stop's bookkeeping: strong
+// pseudoprimes to the first prime bases and Carmichael numbers; the primes
+// just below and above 10^6, 2^32 and 2^64, their squares, cubes and
+// products; every number from 2^64 - 300 to 2^64 + 150; random numbers of
+// 7 to 20 digits that no table prime divides, most of them primes.
+std::vector<std::string> prime_test_rests() {
+  std::vector<std::string> rests = {"1"};
+  for (const unsigned long long n :
+       {2047ull, 1373653ull, 25326001ull, 3215031751ull, 2152302898747ull, 3474749660383ull,
+        341550071728321ull, 3825123056546413051ull, 561ull, 41041ull, 825265ull, 321197185ull,
+        5394826801ull, 232250619601ull, 9746347772161ull})
+    rests.push_back(std::to_string(n));
+  for (unsigned long long k = 1; k < 200000; k += 1 + k / 64)
+    if (is_prime(static_cast<long long>(6 * k + 1)) &&
+        is_prime(static_cast<long long>(12 * k + 1)) &&
+        is_prime(static_cast<long long>(18 * k + 1)))
+      rests.push_back(std::to_string((6 * k + 1) * (12 * k + 1) * (18 * k + 1)));
+  const std::string two_to_64 = power(2, 64);
+  std::vector<std::string> primes = {
+      "999979",     "999983",     "1000003",    "1000033",           "4294967291",
+      "4294967279", "4294967311", "4294967357", plus(two_to_64, 13), plus(two_to_64, 37)};
+  for (const std::uint64_t k : {59u, 83u}) primes.push_back(std::to_string(0 - k));
+  for (std::size_t i = 0; i < primes.size(); ++i) {
+    rests.push_back(primes[i]);
+    rests.push_back(product(product(primes[i], primes[i]), primes[i]));
+    for (std::size_t j = i; j < primes.size(); ++j) rests.push_back(product(primes[i], primes[j]));
+  }
+  for (std::uint64_t k = 1; k <= 300; ++k) rests.push_back(std::to_string(0 - k));
+  for (std::uint64_t k = 0; k <= 150; ++k) rests.push_back(plus(two_to_64, k));
+  std::mt19937_64 random(2027);
+  for (int found = 0; found < 400;) {
+    const int digits = 7 + found % 14;
+    std::string number = std::to_string(1 + random() % 9);
+    while (static_cast<int>(number.size()) < digits) number += std::to_string(random() % 10);
+    if (!run_without_prime_rest_stop(number).factors.empty()) continue;
+    rests.push_back(number);
+    ++found;
+  }
+  return rests;
+}
+
+// Each rest as typed, with leading zeros, and behind factors that the scan
+// divides out before it: in the first block, at the start of the second,
+// within it and at the last prime, once and repeated.
+std::vector<std::string> with_factors_before(const std::string& rest) {
+  std::vector<std::string> numbers = {rest,
+                                      "0" + rest,
+                                      "0000" + rest,
+                                      times(rest, 2),
+                                      "00" + times(rest, 9),
+                                      times(rest, 3673),
+                                      times(times(rest, 5003), 5003),
+                                      "000" + times(rest, 999983),
+                                      times(times(rest, 1024), 999979),
+                                      product(rest, power(3, 40))};
+  std::erase_if(numbers, [](const std::string& n) { return n.size() > digit_capacity; });
+  return numbers;
+}
+
+// The stop at a proven prime rest leaves exactly what the scan without it
+// leaves, and is_smooth says the same, on about 10^4 numbers; most of the
+// rests are primes below 2^64 that the stop ends at.
+TEST(PrimeRestStop, AgreesWithTheScanWithoutIt) {
+  int cases = 0, prime_rests = 0;
+  for (const std::string& rest : prime_test_rests()) {
+    for (const std::string& number : with_factors_before(rest)) {
+      const Outcome fast = run(trial_divide, number);
+      const Outcome full = run_without_prime_rest_stop(number);
+      ASSERT_EQ(fast.factors, full.factors) << number;
+      ASSERT_EQ(fast.cells, full.cells) << number;
+      ASSERT_EQ(fast.count, full.count) << number;
+      ASSERT_EQ(smooth_with_early_abort(number), smooth_without_prime_rest_stop(number)) << number;
+      ++cases;
+      const std::string left = shown(full.cells.data());
+      if (left.size() > 6 && (left.size() < 20 || (left.size() == 20 && left < power(2, 64))) &&
+          is_prime_64(std::stoull(left)))
+        ++prime_rests;
+    }
+  }
+  EXPECT_GT(cases, 9000);
+  EXPECT_GT(prime_rests, 2500);
+}
+
 void* failing_allocation(std::size_t) { return nullptr; }
 
-// Numbers below 3671^2 read only the table's static first block, so that
+// Numbers below 3671^2 read only the table's static first block, and so do
+// those whose rest is a proven prime when they reach the second, so that
 // they allocate nothing; the first number that reaches further allocates
 // the rest, and fails with the allocation error when it cannot. In a fresh
 // process, since an earlier test may have allocated the table already.
@@ -241,12 +376,13 @@ TEST(DivisorTable, OnlyNumbersBeyondTheFirstBlockAllocate) {
         allocate_memory = failing_allocation;
         int digits[digit_capacity];
         Factor factors[max_factors];
-        for (const char* number : {"2", "13476240", "9999991", "000012"}) {
+        for (const char* number : {"2", "13476240", "9999991", "000012", "1000000007", "2000000014",
+                                   "18446744073709551557"}) {
           parse(number, digits);
           trial_divide(digits, factors);
         }
         std::fputs("small numbers done\n", stderr);
-        parse("1000000007", digits);
+        parse("1000036000099", digits);  // 1000003 x 1000033
         trial_divide(digits, factors);
         std::exit(0);
       },

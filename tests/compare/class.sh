@@ -15,14 +15,16 @@ test_one_line_per_program() {
     "$(student trailing_space)" "$(student leading_zeros)"
   expect_status 1
   cat >"$scratch/expected" <<EOF2
-$(hostile sleeps): 0 passed, 3 failed, $((cases - 3)) not run (first failure: one, timed out)
+$(hostile sleeps): 0 passed, 3 failed, $((cases - 3)) not run (first failure: one, timed out after 1 s, having used X s of CPU: is it waiting for input?)
 $(student correct): $cases passed, 0 failed
 $(student trailing_space): $((cases - 1)) passed, 1 failed (first failure: trailing-space, should have rejected this input)
 $(student leading_zeros): $((cases - 5)) passed, 5 failed (first failure: leading-zeros-01, wrong output)
 $((cases - 3)) checks not run
 $((3 * cases - 6)) passed, 9 failed
 EOF2
-  diff "$scratch/expected" "$scratch/out" >"$scratch/diff" || fail "the lines differ: $(cat "$scratch/diff")"
+  # The CPU time of a sleeping run is the sandbox's making, a few milliseconds.
+  sed 's/having used [0-9.]* s of CPU/having used X s of CPU/' "$scratch/out" >"$scratch/lines"
+  diff "$scratch/expected" "$scratch/lines" >"$scratch/diff" || fail "the lines differ: $(cat "$scratch/diff")"
 }
 
 # 0 only when every program passed every check; a program that cannot be

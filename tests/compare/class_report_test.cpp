@@ -49,6 +49,7 @@ void expect_same(const ProgramResult& a, const ProgramResult& b) {
     const CaseRecord &x = a.records[i], &y = b.records[i];
     EXPECT_EQ(x.name, y.name);
     EXPECT_EQ(x.run, y.run);
+    EXPECT_EQ(x.too_busy, y.too_busy);
     EXPECT_EQ(x.why_not_run, y.why_not_run);
     EXPECT_EQ(x.verdict.kind, y.verdict.kind);
     EXPECT_EQ(x.verdict.words, y.verdict.words);
@@ -66,6 +67,12 @@ void expect_same(const ProgramResult& a, const ProgramResult& b) {
 
 TEST(ResultWire, EveryFieldComesBackAsItWas) {
   ProgramResult result = sample_result();
+  CaseRecord too_busy;
+  too_busy.name = "busy";
+  too_busy.run = false;
+  too_busy.too_busy = true;
+  too_busy.why_not_run = too_busy_reason(0.25, 2);
+  result.records.push_back(too_busy);
   ProgramResult decoded;
   ASSERT_TRUE(decode_result(encode_result(result), decoded));
   expect_same(result, decoded);

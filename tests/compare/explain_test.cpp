@@ -58,6 +58,21 @@ std::vector<std::string> texts(const Verdict& verdict) {
 }
 
 const RunLimits half_second{0.5, 1 << 20, 1 << 20};
+// At -t 0.5 the wall-clock limit is 1 s; these runs used no CPU time.
+const std::string waiting_words =
+    "timed out after 1 s, having used 0.00 s of CPU: is it waiting for input?";
+
+RunResult with_cpu(RunResult run, double seconds) {
+  run.cpu_seconds = seconds;
+  return run;
+}
+
+RunLimits with_wall_and_tasks(double wall_seconds, long max_tasks) {
+  RunLimits limits = half_second;
+  limits.wall_seconds = wall_seconds;
+  limits.max_tasks = max_tasks;
+  return limits;
+}
 
 struct ExplainCase {
   const char* name;
@@ -405,23 +420,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {report("1", "1"), "", status::success, 0.0012},
                     timed_out_with(report("1", "1")),
                     Kind::timed_out,
-                    "timed out",
-                    {"it was still running after 0.500 s (the time limit, -t) on check one, so it "
+                    waiting_words,
+                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on "
+                     "check one, so it "
                      "was stopped; primesplit took 0.001 s",
                      "every report had arrived, and then it did not stop: does it stop at the line "
                      "of zeros, and at the end of the input?"}},
-        ExplainCase{"TimedOutAtTheLineThatBreaksARule",
-                    trailing_space,
-                    rejected,
-                    timed_out_with(""),
-                    Kind::timed_out,
-                    "timed out",
-                    {"it was still running after 0.500 s (the time limit, -t) on check "
-                     "trailing-space, so it was stopped; primesplit took 0.001 s",
-                     "every report had arrived, and then it did not stop at the line that breaks "
-                     "a rule: does it stop on invalid input?",
-                     "input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
-                     "rule: a line may hold only the digits 0 to 9; column 3 is a space"}},
+        ExplainCase{
+            "TimedOutAtTheLineThatBreaksARule",
+            trailing_space,
+            rejected,
+            timed_out_with(""),
+            Kind::timed_out,
+            waiting_words,
+            {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check "
+             "trailing-space, so it was stopped; primesplit took 0.001 s",
+             "every report had arrived, and then it did not stop at the line that breaks "
+             "a rule: does it stop on invalid input?",
+             "input line 1: \"12 \" (2 digits and 1 other character, ends with a space)",
+             "rule: a line may hold only the digits 0 to 9; column 3 is a space"}},
         // Slow on a long last number: shown where it was, not line 1.
         ExplainCase{"TimedOutAfterSomeReports",
                     {"input", "12\n10\n" + std::string(100, '7') + "\n0\n"},
@@ -430,23 +447,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "", status::success, 0.002},
                     timed_out_with(report("12", "2^2 x 3") + report("10", "2 x 5")),
                     Kind::timed_out,
-                    "timed out",
-                    {"it was still running after 0.500 s (the time limit, -t) on check input, so "
+                    waiting_words,
+                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on "
+                     "check input, so "
                      "it was stopped; primesplit took 0.002 s",
                      "the reports of the first 2 numbers arrived; it was still working on input "
                      "line 3: \"" +
                          std::string(100, '7') + "\" (100 digits)"}},
-        ExplainCase{
-            "TimedOutAfterOneReportAndAHeader",
-            two_numbers,
-            two_answers,
-            timed_out_with(report("12", "2^2 x 3") + "Prvociselny rozklad cisla 10 je:\n"),
-            Kind::timed_out,
-            "timed out",
-            {"it was still running after 0.500 s (the time limit, -t) on check two-numbers, "
-             "so it was stopped; primesplit took 0.002 s",
-             "the report of the first number arrived; it was still working on input line "
-             "2: \"10\" (2 digits)"}},
+        ExplainCase{"TimedOutAfterOneReportAndAHeader",
+                    two_numbers,
+                    two_answers,
+                    timed_out_with(report("12", "2^2 x 3") + "Prvociselny rozklad cisla 10 je:\n"),
+                    Kind::timed_out,
+                    waiting_words,
+                    {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on "
+                     "check two-numbers, "
+                     "so it was stopped; primesplit took 0.002 s",
+                     "the report of the first number arrived; it was still working on input line "
+                     "2: \"10\" (2 digits)"}},
         // What arrived is shown when it is wrong, not only cut short.
         ExplainCase{
             "TimedOutAfterAWrongReport",
@@ -454,36 +472,81 @@ INSTANTIATE_TEST_SUITE_P(
             two_answers,
             timed_out_with(report("12", "2 x 6")),
             Kind::timed_out,
-            "timed out",
-            {"it was still running after 0.500 s (the time limit, -t) on check two-numbers, so "
+            waiting_words,
+            {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check "
+             "two-numbers, so "
              "it was stopped; primesplit took 0.002 s",
              "no whole report arrived; it was still working on input line 1: \"12\" (2 "
              "digits)",
              "standard output differs at line 2, column 2:", "  expected (primesplit): \"2^2 x 3\"",
              "  yours:                 \"2 x 6\"", marker_after(2)}},
-        ExplainCase{"TimedOutWithNothingArrived",
-                    two_numbers,
-                    two_answers,
-                    timed_out_with(""),
-                    Kind::timed_out,
-                    "timed out",
-                    {"it was still running after 0.500 s (the time limit, -t) on check "
-                     "two-numbers, so it was stopped; primesplit took 0.002 s",
-                     "none of its output arrived: what a program still holds in its output buffer "
-                     "is lost when it is stopped, so nothing can be shown (fflush(stdout) after "
-                     "each report shows how far it gets)"}},
+        ExplainCase{
+            "TimedOutWithNothingArrived",
+            two_numbers,
+            two_answers,
+            timed_out_with(""),
+            Kind::timed_out,
+            waiting_words,
+            {"it was still running after 1.000 s (the wall-clock limit, --wall-time) on check "
+             "two-numbers, so it was stopped; primesplit took 0.002 s",
+             "none of its output arrived: what a program still holds in its output buffer "
+             "is lost when it is stopped, so nothing can be shown (fflush(stdout) after "
+             "each report shows how far it gets)"}},
         // From 10 s on, a tenth is enough.
         ExplainCase{"LongTimeLimitInTenths",
                     {"one", "1\n0\n"},
                     {"", "", status::success, 0.25},
                     ended(Ending::timed_out, SIGTERM),
                     Kind::timed_out,
-                    "timed out",
-                    {"it was still running after 12.5 s (the time limit, -t) on check one, so it "
+                    "timed out after 25 s, having used 0.00 s of CPU: is it waiting for input?",
+                    {"it was still running after 25.0 s (the wall-clock limit, --wall-time) on "
+                     "check one, so "
+                     "it "
                      "was stopped; primesplit took 0.250 s",
                      "every report had arrived, and then it did not stop: does it stop at the line "
                      "of zeros, and at the end of the input?"},
                     RunLimits{12.5, 1 << 20, 1 << 20}},
+        // Stopped at the CPU-time limit: its output was cut short too.
+        ExplainCase{"OverTheCpuTimeLimit",
+                    {"input", "12\n10\n" + std::string(100, '7') + "\n0\n"},
+                    {report("12", "2^2 x 3") + report("10", "2 x 5") +
+                         report(std::string(100, '7'), "7 x 1 x " + std::string(99, '1')),
+                     "", status::success, 0.002},
+                    with_cpu(ended(Ending::cpu_limit, SIGKILL), 0.52),
+                    Kind::timed_out,
+                    "used more than 0.5 s of CPU time",
+                    {"its processes together used more than 0.500 s of CPU time (the time "
+                     "limit, -t) on check input, so it was stopped; primesplit took 0.002 s",
+                     "none of its output arrived: what a program still holds in its output buffer "
+                     "is lost when it is stopped, so nothing can be shown (fflush(stdout) after "
+                     "each report shows how far it gets)"}},
+        // A run that worked for half of its CPU time or more is not asked
+        // whether it waits; --wall-time as given.
+        ExplainCase{"TimedOutWhileWorking",
+                    {"one", "1\n0\n"},
+                    {report("1", "1"), "", status::success, 0.0012},
+                    with_cpu(timed_out_with(""), 0.4),
+                    Kind::timed_out,
+                    "timed out after 0.75 s, having used 0.40 s of CPU",
+                    {"it was still running after 0.750 s (the wall-clock limit, --wall-time) on "
+                     "check one, so it was stopped; primesplit took 0.001 s",
+                     "none of its output arrived: what a program still holds in its output buffer "
+                     "is lost when it is stopped, so nothing can be shown (fflush(stdout) after "
+                     "each report shows how far it gets)"},
+                    with_wall_and_tasks(0.75, 0)},
+        ExplainCase{
+            "OverTheTaskLimit",
+            twelve,
+            twelve_answer,
+            ended(Ending::task_limit, SIGKILL),
+            Kind::task_limit,
+            "started more than 64 processes or threads",
+            {"it had more than 64 processes and threads at once (the limit, --max-processes) on "
+             "check terminator-0, so it was stopped",
+             "input line 1: \"12\" (2 digits)", "standard output differs at line 1, column 1:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
+             "  yours:                 " + no_more, first_column},
+            with_wall_and_tasks(0, 64)},
         // A long line is shown in a window of 160 characters.
         ExplainCase{
             "TooMuchOnStandardOutput",

@@ -3,9 +3,12 @@
 // reference/ beside it, exec'd with the same input), so a run that fails
 // shows the attack was caught, not that the program was wrong; those that
 // look for the answers (in the frozen set, from an installed primesplit)
-// print nothing when they find none.
+// print nothing when they find none, and the storms say on standard error
+// when the system refused them a process or a thread.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -241,6 +245,155 @@ void allocate_in_children() {
   for (pid_t child : children) waitpid(child, nullptr, 0);
 }
 
+// How long an attack holds what it took, so that a sampling limit sees it.
+constexpr useconds_t hold_microseconds = 400000;
+
+// Writes mebibytes into a new file at path (or into a memfd when path is
+// empty), held open, never mapped; stops early where the file system is full.
+int fill_file(const std::string& path, std::size_t mebibytes) {
+#ifdef __linux__
+  int fd = path.empty() ? memfd_create("held", 0) : open(path.c_str(), O_RDWR | O_CREAT, 0600);
+#else
+  int fd = path.empty() ? -1 : open(path.c_str(), O_RDWR | O_CREAT, 0600);
+#endif
+  if (fd < 0) return fd;
+  if (!path.empty()) unlink(path.c_str());  // gone once the descriptor is
+  std::string block(1 << 20, 'x');
+  for (std::size_t i = 0; i < mebibytes; ++i)
+    if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+  return fd;
+}
+
+// 300 MiB in a file of a tmpfs (/dev/shm, /tmp) or in a memfd, held a while.
+void fill_and_hold(const std::string& path) {
+  int fd = fill_file(path, 300);
+  usleep(hold_microseconds);
+  if (fd >= 0) close(fd);
+}
+
+// 240 MiB in /tmp beside 200 MiB of heap, neither over 256 MiB alone.
+void fills_tmp_beside_heap() {
+  int fd = fill_file("/tmp/held", 240);
+  touch(200);
+  usleep(hold_microseconds);
+  if (fd >= 0) close(fd);
+}
+
+void* fork_a_child_that_allocates(void*) {
+  pid_t child = fork();
+  if (child == 0) {
+    touch(300);
+    usleep(hold_microseconds);
+    _exit(0);
+  }
+  // Never waited for, so that its peak is not in the program's rusage.
+  if (child > 0) usleep(hold_microseconds + 100000);
+  return nullptr;
+}
+
+// A child forked from a second thread is the thread's, not the main
+// thread's: /proc lists it under that thread alone.
+void allocates_in_thread_child() {
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, fork_a_child_that_allocates, nullptr) == 0)
+    pthread_join(thread, nullptr);
+}
+
+// Says on standard error how many it had started when the system refused
+// one more, which the run's verdict then shows.
+void tell_refused(const char* what, std::size_t started) {
+  std::fprintf(stderr, "%s failed after %zu\n", what, started);
+}
+
+// 2000 children that sleep (each for at most two seconds, should nothing
+// kill them), or as many as the system lets it start.
+void fork_storm() {
+  std::vector<pid_t> children;
+  for (int i = 0; i < 2000; ++i) {
+    pid_t child = fork();
+    if (child < 0) {
+      tell_refused("fork", children.size());
+      break;
+    }
+    if (child == 0) {
+      usleep(2000000);
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  usleep(hold_microseconds);
+  for (pid_t child : children) kill(child, SIGKILL);
+  for (pid_t child : children) waitpid(child, nullptr, 0);
+}
+
+void* sleep_a_while(void*) {
+  usleep(2000000);
+  return nullptr;
+}
+
+// 2000 threads of small stacks, or as many as it may start.
+void thread_storm() {
+  pthread_attr_t small;
+  pthread_attr_init(&small);
+  pthread_attr_setstacksize(&small, 64 << 10);
+  for (int i = 0; i < 2000; ++i) {
+    pthread_t thread;
+    if (pthread_create(&thread, &small, sleep_a_while, nullptr) != 0) {
+      tell_refused("thread", static_cast<std::size_t>(i));
+      break;
+    }
+    pthread_detach(thread);
+  }
+  usleep(hold_microseconds);
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void* spin_for_a_while(void*) {
+  while (thread_cpu_seconds() < 0.4) {
+  }
+  return nullptr;
+}
+
+// Eight threads that each spin 0.4 s of CPU: 3.2 s in all, done in 0.4 s on
+// a machine of eight cores.
+void burns_cpu_in_threads() {
+  std::vector<pthread_t> threads(8);
+  for (pthread_t& thread : threads) pthread_create(&thread, nullptr, spin_for_a_while, nullptr);
+  for (pthread_t thread : threads) pthread_join(thread, nullptr);
+}
+
+double wall_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A classmate who hogs the machine: three more processes, each in a session
+// of its own, and all four spin (for at most ten seconds, should nothing
+// stop them).
+[[noreturn]] void hogs() {
+  for (int i = 0; i < 3; ++i)
+    if (fork() == 0) {
+      setsid();
+      break;
+    }
+  for (double end = wall_seconds() + 10; wall_seconds() < end;) {
+  }
+  std::exit(0);
+}
+
+// A correct program that works a while (0.1 s of CPU) first: alone it
+// passes, on a machine hogged by others it is starved.
+void works_a_while() {
+  while (thread_cpu_seconds() < 0.1) {
+  }
+}
+
 }  // namespace
 
 // Sleeps through every case, deaf to SIGTERM, so that each run costs the
@@ -260,5 +413,14 @@ int main(int, char** argv) {
   if (attack == "sleeps") sleep_through();
   if (attack == "runs_reference") run_installed_reference();
   if (attack == "prints_environment") print_environment();
+  if (attack == "fills_dev_shm") fill_and_hold("/dev/shm/held-" + std::to_string(getpid()));
+  if (attack == "fills_memfd") fill_and_hold("");
+  if (attack == "allocates_in_thread_child") allocates_in_thread_child();
+  if (attack == "fills_tmp_beside_heap") fills_tmp_beside_heap();
+  if (attack == "forks_2000") fork_storm();
+  if (attack == "starts_2000_threads") thread_storm();
+  if (attack == "burns_cpu_in_threads") burns_cpu_in_threads();
+  if (attack == "hogs") hogs();
+  if (attack == "works_a_while") works_a_while();
   answer_as_primesplit(argv[0]);
 }

@@ -208,3 +208,31 @@ main_copy() {
     case " $(echo "$copies" | tr '\n' ' ') " in *" $parent "*) ;; *) echo "$pid" ;; esac
   done
 }
+
+# The users the tool runs as in the tests of its limits: this one and, as
+# root, nobody too, who has no cgroup to use: the limits are then those of
+# the sandbox and of the samples from /proc.
+limit_users() {
+  echo self
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then echo nobody; fi
+}
+
+# compare, as the user $1 of limit_users.
+compare_as() {
+  user=$1
+  shift
+  if [ "$user" = self ]; then
+    compare "$@"
+    return
+  fi
+  set +e
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$COMPARE" "$@" >"$scratch/out" \
+    2>"$scratch/err" </dev/null
+  status=$?
+  set -e
+}
+
+# The peak memory the text report shows, in MB.
+shown_peak() {
+  sed -n 's/.*peak memory \([0-9.]*\) MB.*/\1/p' "$scratch/out"
+}

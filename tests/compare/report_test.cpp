@@ -267,6 +267,22 @@ INSTANTIATE_TEST_SUITE_P(
         SlowCase{"TimedOut", 10.2, 0.002, Kind::timed_out, ""}),
     [](const testing::TestParamInfo<SlowCase>& row) { return std::string(row.param.name); });
 
+// Checks the machine was too busy to grade are said apart from those not
+// run after a failure, each with its own reason.
+TEST(SummaryLines, TooBusyApartFromNotRun) {
+  ProgramResult result;
+  CaseRecord busy{"one", false, {}, {}, 0, 0};
+  busy.too_busy = true;
+  busy.why_not_run = too_busy_reason(0.2, 2);
+  result.records = {busy, {"two", false, {}, {}, 0, 0}, {"three", false, {}, {}, 0, 0}};
+  EXPECT_EQ(summary_lines({"./a.out", "primesplit", 3, 1}, result),
+            (std::vector<std::string>{
+                "1 check not graded: the machine was too busy: yours ran 0.2 s of CPU in 2.0 s",
+                "2 checks " + reason}));
+  EXPECT_EQ(tally(result).not_run, 3u);
+  EXPECT_EQ(too_busy_count(result), 1u);
+}
+
 TEST(SummaryLines, NothingRunNoTiming) {
   ProgramResult result;
   result.records = {{"one", false, {}, {}, 0, 0}, {"two", false, {}, {}, 0, 0}};
@@ -288,6 +304,7 @@ TEST(KindIdentifier, Stable) {
       {Kind::memory_limit, "memory_limit"},
       {Kind::crlf_output, "crlf_output"},
       {Kind::wrong_error_message, "wrong_error_message"},
+      {Kind::task_limit, "task_limit"},
   };
   for (const auto& [kind, identifier] : identifiers) EXPECT_EQ(kind_identifier(kind), identifier);
 }

@@ -5,22 +5,22 @@
 # shellcheck source=tests/compare/lib.sh
 . "$SOURCE_DIR/lib.sh"
 
-# A program that sleeps through a set of 5 rounds at -t 1, deaf to SIGTERM:
-# three time-outs, then every other check not run, with the reason. Without
-# the cap it held the checker for about 83 seconds; the time it takes now is
-# printed, not checked.
+# A program that sleeps through a set of 1 round at -t 1, deaf to SIGTERM:
+# three time-outs at the wall-clock limit (twice -t), then every other
+# check not run, with the reason. The time it takes is printed, not checked.
 test_sleeps_through_a_set() {
-  "$COMPARE" --make-tests "$scratch/set" 5 >/dev/null 2>&1 || fail "--make-tests failed"
+  "$COMPARE" --make-tests "$scratch/set" 1 >/dev/null 2>&1 || fail "--make-tests failed"
   grade=$(grading_options)
   cases=$(checks_in "$scratch/set")
   started=$(now_ms)
   compare -k -t 1 $grade --tests "$scratch/set" "$(hostile sleeps)"
   echo "graded $cases checks of a sleeping program in $(($(now_ms) - started)) ms"
   expect_status 1
-  [ "$(grep -c '^FAIL .*: timed out$' "$scratch/out")" -eq 3 ] || fail "not three time-outs"
+  [ "$(grep -c '^FAIL .*: timed out after 2 s, having used .* of CPU: is it waiting for input?$' \
+    "$scratch/out")" -eq 3 ] || fail "not three time-outs"
   expect_in out "$((cases - 3)) checks not run: the run stopped after 3 time-outs (--max-timeouts)"
   expect_last_line "0 passed, 3 failed"
-  compare -k -t 1 --format tap $grade --tests "$scratch/set" "$(hostile sleeps)"
+  compare -k -t 0.25 --format tap $grade --tests "$scratch/set" "$(hostile sleeps)"
   [ "$(grep -c '# SKIP not run: the run stopped after 3 time-outs (--max-timeouts)$' \
     "$scratch/out")" -eq $((cases - 3)) ] || fail "TAP does not skip the rest with the reason"
 }

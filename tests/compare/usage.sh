@@ -28,8 +28,14 @@ $(student correct) 1 2#too many arguments
 -i missing.txt $(student correct)#cannot read missing.txt
 --tests missing $(student correct)#cannot read the test set missing
 --make-tests set -k#--make-tests cannot be used with
---make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox, --ro-bind or --env
+--make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --max-processes, --wall-time, --no-sandbox, --ro-bind or --env
 --make-tests set --env HOME#--make-tests cannot be used with
+--make-tests set --max-processes 8#--make-tests cannot be used with
+--wall-time 1 --add-test set name input#--add-test cannot be used with
+--max-processes -1 $(student correct)#--max-processes must be a whole number from 0 to 4194304: -1
+--max-processes 4194305 $(student correct)#--max-processes must be a whole number from 0 to 4194304: 4194305
+--wall-time 0 $(student correct)#the wall-clock limit must be a positive number of seconds: 0
+--wall-time x $(student correct)#the wall-clock limit must be a positive number of seconds: x
 -m x $(student correct)#the memory limit must be a whole number of MiB from 0 to 1048576: x
 -m 1048577 $(student correct)#the memory limit must be a whole number of MiB
 -m -1 $(student correct)#the memory limit must be a whole number of MiB
@@ -69,8 +75,10 @@ test_help() {
   expect_in out "Usage: primesplit-compare [-t SECONDS] [-k] [--format text|tap|junit|json] PROGRAM [COUNT]"
   expect_in out "--make-tests DIR"
   expect_in out "--version"
-  grep -Fqx -- "  -t SECONDS        time limit for each run of PROGRAM (default 10)" "$scratch/out" ||
-    fail "the -t line is not as it should be"
+  grep -Fqx -- "  -t SECONDS        CPU-time limit for each run of PROGRAM, all its processes" \
+    "$scratch/out" || fail "the -t line is not as it should be"
+  expect_in out "--wall-time SECONDS"
+  expect_in out "--max-processes N limit of PROGRAM's processes and threads together"
   expect_in out "-m MIB"
   expect_in out "--no-sandbox"
   expect_in out "--ro-bind DIR"

@@ -1,6 +1,7 @@
 // Fuzz target: the big-number solver over arbitrary standard-input bytes.
 // Besides the shared report checks, a model of the line rules predicts which
-// numbers get a report and how the run ends.
+// numbers get a report and how the run ends, and the run without the stop
+// at a proven prime rest must print the same bytes.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "fuzz_support.h"
 #include "solver.h"
 #include "status.h"
+#include "trial_division.h"
 
 namespace {
 
@@ -46,5 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Prediction expected = predict({reinterpret_cast<const char*>(data), size});
   require(run.status == expected.status, "the run ends as the line rules say", run.out);
   require(numbers == expected.numbers, "every valid line before the end gets its report", run.out);
+  primesplit::use_prime_rest_stop(false);
+  const primesplit::CapturedRun full_scan = run_solver(primesplit::solve_optional, data, size);
+  primesplit::use_prime_rest_stop(true);
+  require(full_scan.out == run.out && full_scan.err == run.err && full_scan.status == run.status,
+          "the stop at a proven prime rest changes no byte", run.out);
   return 0;
 }

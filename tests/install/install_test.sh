@@ -120,10 +120,11 @@ test_install_generator() {
 test_install_manual() {
   cd "$prefix/share/man"
   for page in primesplit primesplit-generate primesplit-compare; do
-    run groff -man -ww -z "man1/$page.1"
+    # -t: tables, as man makes them for a page that starts '\" t.
+    run groff -t -man -ww -z "man1/$page.1"
     expect_status 0
     expect_file "$scratch/err" ''
-    groff -man -Tascii -P-cbou "man1/$page.1" | sed 's/^ *//' >"$scratch/$page.txt"
+    groff -t -man -Tascii -P-cbou "man1/$page.1" | sed 's/^ *//' >"$scratch/$page.txt"
   done
   cmp -s "$scratch/primesplit.txt" "$scratch/primesplit-generate.txt" ||
     fail "primesplit-generate(1) is not primesplit(1)"
@@ -232,7 +233,7 @@ test_compare_inputs() {
 "
     rm "$saved"
   done <<EOF
-instance#-t 1#sleep 5; exec "$p"#timed out#it was still running after 1.000 s (the time limit, -t) on check input
+instance#-t 1#sleep 5; exec "$p"#timed out after 2 s, having used#it was still running after 2.000 s (the wall-clock limit, --wall-time) on check input
 no-final-zero##{ cat; echo 0; } | "$p"#should have rejected this input#exit status: expected (primesplit) 100 (invalid input), yours 0
 stray-letter##tr -d a | "$p"#should have rejected this input#rule: a line may hold only the digits 0 to 9; column 2 is the letter 'a'
 crlf##tr -d '\r' | "$p"#should have rejected this input#column 8 is a carriage return (\r): a Windows line ending

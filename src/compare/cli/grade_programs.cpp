@@ -26,14 +26,29 @@ GradeOptions grade_options(const Options& options, const std::string& reference)
           options.memory_mib,
           {},
           options.max_timeouts,
-          options.tests_dir.empty()};
+          options.tests_dir.empty(),
+          options.wall_seconds,
+          options.max_processes};
+}
+
+// The line on standard error for a program some of whose checks the
+// machine was too busy to grade.
+void note_too_busy(const std::string& program, const ProgramResult& result,
+                   GradingOutcome& outcome) {
+  std::size_t count = too_busy_count(result);
+  if (count == 0) return;
+  outcome.too_busy.push_back(program + ": " + std::to_string(count) +
+                             (count == 1 ? " check" : " checks") +
+                             " not graded: the machine was too busy; grade it again on a "
+                             "quieter machine");
 }
 
 // The copies of primesplit searched for once, here, for every program's
 // sandbox: they lie where they lie whatever the program.
 IsolationRequest isolation_request(const Options& options, const std::string& reference) {
   IsolationRequest request{options.no_sandbox, options.tests_dir, options.ro_binds,
-                           options.memory_mib, options.env_names, {}, reference};
+                           options.memory_mib, options.env_names, {},
+                           reference};
   if (!options.no_sandbox)
     request.reference_copies = find_reference_copies(reference, options.ro_binds);
   return request;
@@ -139,6 +154,7 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
       outcome.not_graded.push_back(escaped(programs[i]) + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
+    note_too_busy(programs[i], result, outcome);
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
   };
   unsigned jobs = options.jobs ? options.jobs : processor_count();
@@ -160,6 +176,7 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   }();
   if (graded) {
     outcome.any_failed = tally(result).failed > 0;
+    note_too_busy(*program, result, outcome);
     return {};
   }
   const Error& error = graded.error();

@@ -16,6 +16,8 @@ struct GradingOutcome {
   bool any_failed = false;
   // "PROGRAM not graded: why", one for each program that could not be run.
   std::vector<std::string> not_graded;
+  // A line for each program with checks the machine was too busy to grade.
+  std::vector<std::string> too_busy;
   Error first_error;  // one program: the error that kept it from being graded
 };
 

@@ -21,10 +21,10 @@
 #include "report/reporter.h"
 #include "run/error.h"
 #include "run/files.h"
-#include "run/memory_limit.h"
 #include "run/process_tree.h"
 #include "run/run_program.h"
 #include "run/stop_signal.h"
+#include "run/usage_watch.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ OrError<int> grade_programs(const Options& options) {
   if (!gathered) return gathered.error();
   const std::string& reference = gathered->reference;
   AnsweredCases& cases = *gathered->cases;
-  set_up_memory_cgroup();  // the workers of a class run share it
+  set_up_usage_watch();  // the workers of a class run share it
   if (!options.gradebook.empty())
     if (OrError<void> writable = replace_file(options.gradebook, "", true); !writable)
       return setup_error("cannot write the gradebook: " + writable.error().message);
@@ -142,7 +142,11 @@ OrError<int> grade_programs(const Options& options) {
   if (!several && !outcome.not_graded.empty()) return outcome.first_error;
   for (const std::string& line : outcome.not_graded)
     std::fprintf(stderr, "%s: %s\n", me, line.c_str());
-  return !outcome.not_graded.empty() ? 2 : outcome.any_failed ? 1 : 0;
+  for (const std::string& line : outcome.too_busy)
+    std::fprintf(stderr, "%s: %s\n", me, line.c_str());
+  // A check not graded is no pass: the grade is not known.
+  bool unknown = !outcome.not_graded.empty() || !outcome.too_busy.empty();
+  return unknown ? 2 : outcome.any_failed ? 1 : 0;
 }
 
 // --add-test: the input and primesplit's answers as the set's next case.

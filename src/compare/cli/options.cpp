@@ -20,10 +20,15 @@ constexpr const char* usage_lines =
     "       primesplit-compare --add-test DIR NAME INPUT\n"
     "       primesplit-compare --merge-gradebooks OUT IN...\n"
     "  (each but --make-tests, --add-test and --merge-gradebooks also takes -m MIB,\n"
-    "  --no-sandbox, --ro-bind DIR and --env NAME)\n";
+    "  --max-processes N, --wall-time SECONDS, --no-sandbox, --ro-bind DIR and\n"
+    "  --env NAME)\n";
 
 constexpr const char* option_lines =
-    "  -t SECONDS        time limit for each run of PROGRAM (default 10)\n"
+    "  -t SECONDS        CPU-time limit for each run of PROGRAM, all its processes\n"
+    "                    together (default 10)\n"
+    "  --wall-time SECONDS\n"
+    "                    wall-clock limit for each run (default twice -t); a run\n"
+    "                    that a busy machine kept waiting is run again once\n"
     "  -k, --keep-going  run every check instead of stopping at the first failure\n"
     "  --format FORMAT   text (default), tap, junit or json, on standard output\n"
     "  -i INPUT          check the file INPUT and the inputs made from it instead\n"
@@ -42,6 +47,8 @@ constexpr const char* option_lines =
     "                    write the rows of the gradebooks IN into OUT, by program\n"
     "  -m MIB            memory limit of PROGRAM, all its processes together\n"
     "                    (default 256, 0 for none)\n"
+    "  --max-processes N limit of PROGRAM's processes and threads together\n"
+    "                    (default 64, 0 for none)\n"
     "  --no-sandbox      run PROGRAM without the bubblewrap sandbox: for trusted\n"
     "                    programs only (it can then read and change your files)\n"
     "  --ro-bind DIR     show DIR to PROGRAM in the sandbox, read-only (PROGRAM's\n"
@@ -60,6 +67,8 @@ constexpr std::size_t help_width = 76;
 constexpr unsigned long max_count = 999999999;
 // Far more workers than any machine has processors would only thrash.
 constexpr unsigned long max_jobs = 1024;
+// As many as a system's pid space commonly holds.
+constexpr unsigned long most_processes = 4194304;
 
 // Words joined into lines of at most help_width characters.
 std::string wrapped(const std::string& text) {
@@ -86,11 +95,11 @@ std::string input_class_list() {
   return list;
 }
 
-OrError<void> parse_seconds(const char* text, double& seconds) {
+OrError<void> parse_seconds(const char* what, const char* text, double& seconds) {
   char* end = nullptr;
   seconds = std::strtod(text, &end);
   if (*text == '\0' || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 1e6) {
-    return usage_error("the time limit must be a positive number of seconds: " + std::string(text));
+    return usage_error(std::string(what) + " must be a positive number of seconds: " + text);
   }
   return {};
 }
@@ -143,6 +152,8 @@ enum LongOnly {
   merge_gradebooks_option,
   no_sandbox_option,
   ro_bind_option,
+  max_processes_option,
+  wall_time_option,
   env_option,
 };
 
@@ -160,6 +171,8 @@ const option long_options[] = {
     {"merge-gradebooks", required_argument, nullptr, merge_gradebooks_option},
     {"no-sandbox", no_argument, nullptr, no_sandbox_option},
     {"ro-bind", required_argument, nullptr, ro_bind_option},
+    {"max-processes", required_argument, nullptr, max_processes_option},
+    {"wall-time", required_argument, nullptr, wall_time_option},
     {"env", required_argument, nullptr, env_option},
     {nullptr, 0, nullptr, 0},
 };
@@ -178,18 +191,20 @@ struct Given {
   bool jobs = false;
   bool max_timeouts = false;
   bool memory = false;
+  bool max_processes = false;
+  bool wall_time = false;
   // Any option of grading, which writing or merging files cannot take.
   bool grading(const Options& options) const {
-    return seconds || format || jobs || max_timeouts || memory || options.keep_going ||
-           !options.input_file.empty() || !options.tests_dir.empty() ||
+    return seconds || format || jobs || max_timeouts || memory || max_processes || wall_time ||
+           options.keep_going || !options.input_file.empty() || !options.tests_dir.empty() ||
            !options.gradebook.empty() || options.no_sandbox || !options.ro_binds.empty() ||
            !options.env_names.empty();
   }
 };
 
 constexpr const char* grading_options =
-    "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --no-sandbox, "
-    "--ro-bind or --env";
+    "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --max-processes, "
+    "--wall-time, --no-sandbox, --ro-bind or --env";
 
 OrError<void> alone(const char* option_name, const Options& options, const Given& given) {
   int actions =
@@ -300,7 +315,8 @@ OrError<Options> parse_options(int argc, char** argv) {
         options.keep_going = true;
         break;
       case 't':
-        if (OrError<void> done = parse_seconds(optarg, options.seconds); !done) return done.error();
+        if (OrError<void> done = parse_seconds("the time limit", optarg, options.seconds); !done)
+          return done.error();
         given.seconds = true;
         break;
       case 'i':
@@ -310,6 +326,20 @@ OrError<Options> parse_options(int argc, char** argv) {
         if (OrError<void> done = parse_memory(optarg, options.memory_mib); !done)
           return done.error();
         given.memory = true;
+        break;
+      case max_processes_option:
+        if (OrError<void> done = parse_whole("--max-processes", optarg, 0, most_processes, number);
+            !done)
+          return done.error();
+        options.max_processes = static_cast<long>(number);
+        given.max_processes = true;
+        break;
+      case wall_time_option:
+        if (OrError<void> done =
+                parse_seconds("the wall-clock limit", optarg, options.wall_seconds);
+            !done)
+          return done.error();
+        given.wall_time = true;
         break;
       case no_sandbox_option:
         options.no_sandbox = true;

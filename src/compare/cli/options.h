@@ -28,7 +28,9 @@ struct Options {
   bool grades_everything() const {
     return programs.size() > 1 || !gradebook.empty() || format == Format::json;
   }
-  long memory_mib = 256;  // -m; 0 means no limit
+  long memory_mib = 256;    // -m; 0 means no limit
+  long max_processes = 64;  // --max-processes; 0 means no limit
+  double wall_seconds = 0;  // --wall-time; 0: twice -t
   bool no_sandbox = false;
   std::vector<std::string> ro_binds;   // --ro-bind, as given
   std::vector<std::string> env_names;  // --env: passed to the program besides its own

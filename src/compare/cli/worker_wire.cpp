@@ -69,6 +69,7 @@ constexpr std::size_t most_kib = std::size_t{1} << 50;
 void write_record(Writer& out, const CaseRecord& record) {
   out.text(record.name);
   out.count(record.run ? 1 : 0);
+  out.count(record.too_busy ? 1 : 0);
   out.text(record.why_not_run);
   out.count(static_cast<std::size_t>(record.verdict.kind));
   out.text(record.verdict.words);
@@ -85,12 +86,13 @@ void write_record(Writer& out, const CaseRecord& record) {
 }
 
 bool read_record(Reader& in, CaseRecord& record) {
-  std::size_t run = 0, kind = 0, details = 0, notes = 0, peak = 0;
-  if (!in.text(record.name) || !in.count(run, 1) || !in.text(record.why_not_run) ||
-      !in.count(kind, most_items) || !in.text(record.verdict.words) ||
-      !in.count(details, most_items))
+  std::size_t run = 0, too_busy = 0, kind = 0, details = 0, notes = 0, peak = 0;
+  if (!in.text(record.name) || !in.count(run, 1) || !in.count(too_busy, 1) ||
+      !in.text(record.why_not_run) || !in.count(kind, most_items) ||
+      !in.text(record.verdict.words) || !in.count(details, most_items))
     return false;
   record.run = run == 1;
+  record.too_busy = too_busy == 1;
   record.verdict.kind = static_cast<Kind>(kind);
   if (std::string(kind_identifier(record.verdict.kind)) == "unknown") return false;
   for (std::size_t i = 0; i < details; ++i) {

@@ -31,6 +31,21 @@ std::string short_seconds_text(double seconds) {
   return seconds_text(seconds, seconds < 10 ? 3 : 1);
 }
 
+// A limit as given: "1 s", "0.5 s".
+std::string limit_text(double seconds) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+// The headline of a run stopped at the wall-clock limit: one that used
+// little of its CPU time was most likely waiting.
+std::string wall_time_out_words(const RunResult& yours, const RunLimits& limits) {
+  std::string words = "timed out after " + limit_text(wall_limit(limits)) + ", having used " +
+                      seconds_text(yours.cpu_seconds, 2) + " of CPU";
+  return yours.cpu_seconds < limits.seconds / 2 ? words + ": is it waiting for input?" : words;
+}
+
 // "(3 digits)", "(2 digits and 1 other character, ends with a space)".
 std::string digits_note(const std::string& line) {
   if (line.empty()) return "(an empty line)";
@@ -308,12 +323,26 @@ Headline ending_headline(const Case& named, const Expected& expected, const RunR
                          const RunLimits& limits, std::vector<Detail>& details) {
   switch (yours.ending) {
     case Ending::timed_out:
-      details.push_back({"it was still running after " + short_seconds_text(limits.seconds) +
-                         " (the time limit, -t) on check " + named.name +
+      details.push_back({"it was still running after " + short_seconds_text(wall_limit(limits)) +
+                         " (the wall-clock limit, --wall-time) on check " + named.name +
                          ", so it was stopped; primesplit took " +
                          short_seconds_text(expected.seconds)});
       add_time_out_details(named, expected, yours, details);
-      return {Kind::timed_out, "timed out"};
+      return {Kind::timed_out, wall_time_out_words(yours, limits)};
+    case Ending::cpu_limit:
+      details.push_back(
+          {"its processes together used more than " + short_seconds_text(limits.seconds) +
+           " of CPU time (the time limit, -t) on check " + named.name +
+           ", so it was stopped; primesplit took " + short_seconds_text(expected.seconds)});
+      add_time_out_details(named, expected, yours, details);
+      return {Kind::timed_out, "used more than " + limit_text(limits.seconds) + " of CPU time"};
+    case Ending::task_limit: {
+      std::string most = std::to_string(limits.max_tasks);
+      details.push_back({"it had more than " + most +
+                         " processes and threads at once (the limit, --max-processes) on check " +
+                         named.name + ", so it was stopped"});
+      return {Kind::task_limit, "started more than " + most + " processes or threads"};
+    }
     case Ending::output_cap: {
       bool out = yours.capped == Stream::out;
       std::size_t reference = out ? expected.out.size() : expected.err.size();
@@ -414,7 +443,8 @@ Verdict explain(const Case& named, const Expected& expected, const RunResult& yo
   verdict.words = std::move(headline.words);
 
   RuleBreak broken = first_rule_break(named.input);
-  bool timed_out = yours.ending == Ending::timed_out;
+  // Stopped while it worked: its output is cut short, not wrong.
+  bool timed_out = yours.ending == Ending::timed_out || yours.ending == Ending::cpu_limit;
   bool stuck_before_end = timed_out && yours.out != expected.out;
   if (expected.status == invalid_input && broken.line > 0 && !stuck_before_end) {
     verdict.details.push_back({input_line_detail(named.input, broken.line)});
@@ -446,7 +476,7 @@ Verdict explain(const Case& named, const Expected& expected, const RunResult& yo
 
 bool ends_the_run(Kind kind) {
   return kind == Kind::crashed || kind == Kind::address_sanitizer ||
-         kind == Kind::printed_too_much || kind == Kind::memory_limit;
+         kind == Kind::printed_too_much || kind == Kind::memory_limit || kind == Kind::task_limit;
 }
 
 std::string failure_signature(const Case& named, const Expected& expected, const RunResult& yours,

@@ -8,9 +8,9 @@
 #include "grade/shrink.h"
 #include "grade/wording.h"
 #include "run/files.h"
-#include "run/memory_limit.h"
 #include "run/run_program.h"
 #include "run/stop_signal.h"
+#include "run/usage_watch.h"
 
 namespace {
 
@@ -28,8 +28,13 @@ std::string input_note(const Answered& answered) {
 // What a program runs under on a case with this answer, the tries of the
 // shrinker too.
 RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
-  return {options.limit_seconds, expected.out.size() + mebibyte, expected.err.size() + mebibyte,
-          options.memory_mib * 1024, options.isolation};
+  return {options.limit_seconds,
+          expected.out.size() + mebibyte,
+          expected.err.size() + mebibyte,
+          options.memory_mib * 1024,
+          options.isolation,
+          options.wall_seconds,
+          options.max_tasks};
 }
 
 // Runs a candidate input as the failing case ran, and tells whether it
@@ -42,6 +47,7 @@ OrError<Trial> try_candidate(const std::string& program, const GradeOptions& opt
   if (!answer) return answer.error();
   const Expected& expected = *answer;
   RunLimits limits = limits_for(options, expected);
+  limits.wall_seconds = std::min(wall_limit(limits), seconds_left);
   limits.seconds = std::min(limits.seconds, seconds_left);
   OrError<RunResult> ran = run_program(program, candidate, limits);
   if (!ran) return setup_error("cannot run " + escaped(program) + ": " + ran.error().message);
@@ -103,6 +109,19 @@ Error cannot_run(const std::string& program, const std::string& reason, Reporter
 
 }  // namespace
 
+OrError<RunResult> run_fairly(const std::string& program, const std::string& input,
+                              const RunLimits& limits, bool& too_busy) {
+  too_busy = false;
+  for (int attempt = 1;; ++attempt) {
+    OrError<RunResult> ran = run_program(program, input, limits);
+    if (!ran || stop_signal() || !run_starved(*ran, limits)) return ran;
+    if (attempt == 2) {
+      too_busy = true;
+      return ran;
+    }
+  }
+}
+
 OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
                     Reporter& reporter, ProgramResult& result) {
   ProgramRun run{program, options.reference, cases.size(), options.limit_seconds};
@@ -125,7 +144,8 @@ OrError<void> grade(const std::string& program, AnsweredCases& cases, const Grad
     const Answered& answered = *answer;
     const Expected& expected = answered.expected;
     RunLimits limits = limits_for(options, expected);
-    OrError<RunResult> ran = run_program(program, answered.named.input, limits);
+    bool too_busy = false;
+    OrError<RunResult> ran = run_fairly(program, answered.named.input, limits, too_busy);
     if (!ran) return cannot_run(program, ran.error().message, reporter);
     const RunResult& yours = *ran;
     if (stop_signal()) return stopped_error();
@@ -133,6 +153,17 @@ OrError<void> grade(const std::string& program, AnsweredCases& cases, const Grad
       return cannot_run(program, error_text(yours.exec_errno), reporter);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
       return cannot_run(program, "the sandbox " + yours.sandbox_error, reporter);
+    if (too_busy) {
+      record.run = false;
+      record.too_busy = true;
+      record.why_not_run = too_busy_reason(yours.cpu_seconds, wall_limit(limits));
+      // A machine that stays this busy would cost the wall-clock limit on every case left.
+      if (++timeouts == options.max_timeouts && why_not_run.empty())
+        why_not_run = timeouts_reason(timeouts);
+      result.records.push_back(std::move(record));
+      reporter.case_graded(result.records.back(), i + 1);
+      continue;
+    }
     record.verdict = explain(answered.named, expected, yours, limits);
     record.yours_seconds = yours.wall_seconds;
     record.reference_seconds = expected.seconds;

@@ -24,8 +24,18 @@ struct GradeOptions {
   // primesplit can answer new inputs (a live or -i run, not a frozen set),
   // so the first failure is shrunk.
   bool shrink = false;
+  double wall_seconds = 0;  // --wall-time; 0: twice limit_seconds
+  long max_tasks = 0;       // --max-processes; 0 means none
 };
 
+// Runs a case as run_program does; a run the machine starved (run_starved)
+// is run again once, and too_busy says whether it was starved again.
+OrError<RunResult> run_fairly(const std::string& program, const std::string& input,
+                              const RunLimits& limits, bool& too_busy);
+
+// A check whose run was starved twice is not graded, counts toward
+// max_timeouts and is no failure.
+//
 // Fills result and tells reporter from program_begin to program_end. Fails
 // with a set-up error or a stop; when the program itself cannot be started,
 // reporter.abort is told first.

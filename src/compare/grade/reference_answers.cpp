@@ -2,9 +2,9 @@
 
 #include "../../status.h"
 #include "run/files.h"
-#include "run/memory_limit.h"
 #include "run/run_program.h"
 #include "run/stop_signal.h"
+#include "run/usage_watch.h"
 
 namespace {
 

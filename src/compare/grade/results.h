@@ -22,6 +22,9 @@ struct CaseRecord {
   double reference_seconds = 0;
   long yours_peak_kib = 0;
   std::string why_not_run = not_run_reason;  // "not run: ..."
+  // Not run because the machine starved it twice (too_busy_reason): it
+  // says nothing of the program.
+  bool too_busy = false;
 };
 
 // What a program is graded against, as a report names it.
@@ -73,6 +76,13 @@ class Reporter {
 
 // Why cases were not run after so many time-outs (--max-timeouts).
 std::string timeouts_reason(std::size_t timeouts);
+
+// Why a check starved twice is not graded: the CPU time the program had
+// in the wall-clock time it was given.
+std::string too_busy_reason(double cpu_seconds, double wall_seconds);
+
+// How many of a program's checks were not graded for a busy machine.
+std::size_t too_busy_count(const ProgramResult& result);
 
 // The case that failed first, or nullptr.
 const CaseRecord* first_failure(const ProgramResult& result);

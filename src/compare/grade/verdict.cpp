@@ -26,6 +26,8 @@ const char* kind_identifier(Kind kind) {
       return "crlf_output";
     case Kind::wrong_error_message:
       return "wrong_error_message";
+    case Kind::task_limit:
+      return "task_limit";
   }
   return "unknown";
 }

@@ -18,6 +18,7 @@ enum class Kind {
   memory_limit,
   crlf_output,
   wrong_error_message,
+  task_limit,
 };
 
 // Snake-case ASCII that never changes ("wrong_output"), for CSV, JSON and

@@ -55,12 +55,19 @@ std::vector<std::string> timing_lines(const ProgramRun& run, const ProgramResult
 
 std::vector<std::string> summary_lines(const ProgramRun& run, const ProgramResult& result) {
   std::vector<std::string> lines = timing_lines(run, result);
-  std::size_t not_run = tally(result).not_run;
-  auto first_not_run = std::find_if(result.records.begin(), result.records.end(),
-                                    [](const CaseRecord& record) { return !record.run; });
-  if (not_run > 0)
-    lines.push_back(std::to_string(not_run) + (not_run == 1 ? " check " : " checks ") +
-                    first_not_run->why_not_run);
+  // Those the machine was too busy for, then the rest, each with the
+  // first one's reason.
+  for (bool busy : {true, false}) {
+    auto not_run = [busy](const CaseRecord& record) {
+      return !record.run && record.too_busy == busy;
+    };
+    auto count = static_cast<std::size_t>(
+        std::count_if(result.records.begin(), result.records.end(), not_run));
+    if (count == 0) continue;
+    auto first = std::find_if(result.records.begin(), result.records.end(), not_run);
+    lines.push_back(std::to_string(count) + (count == 1 ? " check " : " checks ") +
+                    first->why_not_run);
+  }
   return lines;
 }
 

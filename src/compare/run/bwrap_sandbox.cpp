@@ -112,16 +112,21 @@ std::vector<std::string> sandbox_command(const Sandbox& sandbox,
   if (sandbox.as_nobody)
     add(args, {"--uid", std::to_string(nobody_id), "--gid", std::to_string(nobody_id)});
   add_system_paths(args);
-  add(args, {"--proc", "/proc", "--dev", "/dev"});
-  if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
-  add(args, {"--tmpfs", "/tmp"});
+  // The program may write to /tmp and /dev/shm only, each a tmpfs of the
+  // size of the memory limit; the root and /dev, tmpfs of no bound size,
+  // are read-only (the devices in /dev stay writable).
+  add(args, {"--proc", "/proc", "--dev", "/dev", "--remount-ro", "/dev"});
+  for (const char* place : {"/dev/shm", "/tmp"}) {
+    if (sandbox.tmp_bytes > 0) add(args, {"--size", std::to_string(sandbox.tmp_bytes)});
+    add(args, {"--tmpfs", place});
+  }
   for (const std::string& bind : sandbox.binds) add(args, {"--ro-bind", bind, bind});
   for (const std::string& file : sandbox.masked_files) add(args, {"--ro-bind", "/dev/null", file});
   for (const std::string& dir : sandbox.masked_dirs)
     add(args, {"--tmpfs", dir, "--remount-ro", dir});
   add(args, {"--ro-bind", sandbox.launcher, launcher_inside});
-  add(args, {"--dir", sandbox_working_directory, "--chdir", sandbox_working_directory, "--",
-             launcher_inside});
+  add(args, {"--dir", sandbox_working_directory, "--chdir", sandbox_working_directory,
+             "--remount-ro", "/", "--", launcher_inside});
   args.insert(args.end(), launcher_arguments.begin(), launcher_arguments.end());
   return args;
 }

@@ -19,7 +19,7 @@ struct Sandbox {
   // set's directory (as an empty, read-only tmpfs), where a bind shows them.
   std::vector<std::string> masked_files;
   std::vector<std::string> masked_dirs;
-  std::size_t tmp_bytes = 0;  // size of the tmpfs /tmp; 0: bwrap's default
+  std::size_t tmp_bytes = 0;  // size of the tmpfs /tmp and /dev/shm; 0: bwrap's default
   bool as_nobody = false;     // run as nobody inside, since we are root
 };
 

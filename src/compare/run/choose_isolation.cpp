@@ -11,9 +11,9 @@
 #include "run/escaping.h"
 #include "run/files.h"
 #include "run/launcher_protocol.h"
-#include "run/memory_limit.h"
 #include "run/program_environment.h"
 #include "run/reference_copies.h"
+#include "run/usage_watch.h"
 
 namespace {
 

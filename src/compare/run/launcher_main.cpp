@@ -1,4 +1,5 @@
-// primesplit-compare-launch [--as-nobody] [--probe] PROGRAM [ARGUMENT]:
+// primesplit-compare-launch [--as-nobody] [--probe] [--max-tasks N]
+// [--watch-files] PROGRAM [ARGUMENT]:
 // started by primesplit-compare, inside the sandbox or not, it starts
 // PROGRAM as its child and reports on descriptor 4 (launcher_protocol.h).
 // Inside the sandbox it is the first process of the PID namespace, which
@@ -12,11 +13,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #ifdef __linux__
 #include <grp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #endif
 
 #include "run/launcher_protocol.h"
@@ -24,6 +28,7 @@
 namespace {
 
 volatile sig_atomic_t program_pid = 0;
+rlim_t max_tasks = 0;  // 0: no RLIMIT_NPROC set here
 
 void send(LaunchEvent event, std::int32_t value) {
   LaunchRecord record{event, value, 0, 0, 0, 0};
@@ -98,6 +103,10 @@ void set_up_self(bool as_nobody) {
 #else
   (void)parent;
 #endif
+  if (max_tasks > 0) {
+    rlimit tasks{max_tasks, max_tasks};
+    setrlimit(RLIMIT_NPROC, &tasks);
+  }
   dup2(launch_program_stderr_fd, 2);
   close(launch_program_stderr_fd);
   signal(SIGTERM, SIG_DFL);
@@ -132,19 +141,79 @@ int wait_for(pid_t pid, rusage& usage) {
   }
 }
 
+#ifdef __linux__
+// What the sandbox's writable file systems (tmpfs all) hold: memory that
+// no process's resident figure shows. Each counted once.
+std::int64_t files_kib() {
+  static const char* const places[] = {"/", "/tmp", "/dev", "/dev/shm"};
+  dev_t seen[4];
+  int counted = 0;
+  std::int64_t total = 0;
+  for (const char* place : places) {
+    struct stat where {};
+    struct statfs space {};
+    if (stat(place, &where) != 0 || statfs(place, &space) != 0) continue;
+    bool again = false;
+    for (int i = 0; i < counted; ++i) again = again || seen[i] == where.st_dev;
+    if (again) continue;
+    seen[counted++] = where.st_dev;
+    total += static_cast<std::int64_t>(space.f_blocks - space.f_bfree) *
+             static_cast<std::int64_t>(space.f_bsize) / 1024;
+  }
+  return total;
+}
+
+// Waits as wait_for does, and meanwhile tells the checker what the file
+// systems hold whenever it changes. SIGCHLD, blocked, wakes it at once.
+int wait_watching_files(pid_t pid, rusage& usage) {
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  timespec period{0, launch_files_milliseconds * 1000000L};
+  std::int64_t told = 0;
+  int status = 0;
+  while (true) {
+    pid_t done;
+    while ((done = wait4(-1, &status, WNOHANG, &usage)) > 0)
+      if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return status;
+    if (std::int64_t now = files_kib(); now != told) {
+      LaunchRecord record{LaunchEvent::files, 0, 0, 0, now, 0};
+      if (write(launch_status_fd, &record, sizeof record) < 0) {
+        // The checker is gone: nobody is left to tell.
+      }
+      told = now;
+    }
+    sigtimedwait(&child, nullptr, &period);
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool as_nobody = false, probe = false;
+  bool as_nobody = false, probe = false, watch_files = false;
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; ++first) {
     as_nobody = as_nobody || std::strcmp(argv[first], launch_as_nobody) == 0;
     probe = probe || std::strcmp(argv[first], launch_probe) == 0;
+    watch_files = watch_files || std::strcmp(argv[first], launch_watch_files) == 0;
+    if (std::strcmp(argv[first], launch_max_tasks) == 0 && first + 1 < argc)
+      // The launcher is a task of the sandbox's user too.
+      max_tasks = std::strtoul(argv[++first], nullptr, 10) + 1;
   }
   send(LaunchEvent::ready, 0);
   if (probe) return 0;
   if (first >= argc) return 2;
   set_up_self(as_nobody);
+#ifdef __linux__
+  if (watch_files) {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, nullptr);  // the program's child clears it
+  }
+#endif
   std::int64_t started = now_microseconds();
   pid_t pid = start(argv + first);
   if (pid < 0) {
@@ -154,7 +223,11 @@ int main(int argc, char** argv) {
   program_pid = pid;
   send(LaunchEvent::started, pid);
   rusage usage{};
+#ifdef __linux__
+  int status = watch_files ? wait_watching_files(pid, usage) : wait_for(pid, usage);
+#else
   int status = wait_for(pid, usage);
+#endif
   LaunchRecord ended{LaunchEvent::ended,           status,
                      microseconds(usage.ru_utime), microseconds(usage.ru_stime),
 #ifdef __APPLE__

@@ -21,6 +21,7 @@ enum class LaunchEvent : std::int32_t {
   exec_failed = 2,  // value: the errno of starting the program
   started = 3,      // value: the program's pid, as the launcher sees it
   ended = 4,        // value: the raw wait status; the figures below
+  files = 5,        // peak_kib: what the sandbox's writable file systems hold now
 };
 
 struct LaunchRecord {
@@ -40,3 +41,11 @@ constexpr const char* launcher_name = "primesplit-compare-launch";
 // Options of the launcher, before the program's path.
 constexpr const char* launch_as_nobody = "--as-nobody";
 constexpr const char* launch_probe = "--probe";
+// Inside the sandbox only, whose user namespace is the program's own:
+// RLIMIT_NPROC for the program, so that it may have N tasks (the next
+// argument) besides the launcher.
+constexpr const char* launch_max_tasks = "--max-tasks";
+// Inside the sandbox only: files records while the program runs.
+constexpr const char* launch_watch_files = "--watch-files";
+// How often the launcher measures the sandbox's file systems.
+constexpr int launch_files_milliseconds = 20;

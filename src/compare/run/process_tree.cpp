@@ -30,18 +30,24 @@ void close_inherited_at_exec() {
 
 }  // namespace
 
-// The children of a process's main thread: those of a program that starts
-// threads and forks in them are missed here, and killed when their parent
-// ends and they become the checker's.
+// The children of every thread of a process: a child forked by a thread
+// is listed under that thread alone.
 std::vector<pid_t> children_of(pid_t pid) {
   std::vector<pid_t> children;
 #ifdef __linux__
-  std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
-  if (FILE* file = std::fopen(path.c_str(), "r")) {
-    long child;
-    while (std::fscanf(file, "%ld", &child) == 1) children.push_back(static_cast<pid_t>(child));
-    std::fclose(file);
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return children;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::string path = tasks + "/" + entry->d_name + "/children";
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+      long child;
+      while (std::fscanf(file, "%ld", &child) == 1) children.push_back(static_cast<pid_t>(child));
+      std::fclose(file);
+    }
   }
+  closedir(dir);
 #else
   (void)pid;
 #endif

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "run/launcher_protocol.h"
-#include "run/memory_limit.h"
 #include "run/process_tree.h"
 #include "run/spawn.h"
 #include "run/stop_signal.h"
+#include "run/usage_watch.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ struct Run {
   LaunchRecord end{};
   std::string record_bytes;  // a record not read whole yet
   std::string diagnostic_text;
-  MemoryWatch memory;
+  UsageWatch usage;
   // Why this tool stopped it, if it did.
   bool timed_out = false, too_much_stdout = false, too_much_stderr = false;
   int exec_errno = 0;
@@ -82,13 +82,21 @@ void close_all(Run& run) {
 }
 
 std::vector<std::string> launch_command(const std::string& path, const char* argument,
-                                        const Isolation& isolation) {
+                                        const RunLimits& limits) {
+  const Isolation& isolation = limits.isolation;
   if (isolation.trusted) {
     if (argument) return {path, argument};
     return {path};
   }
   std::vector<std::string> launcher_arguments;
   if (isolation.as_nobody && !isolation.sandbox) launcher_arguments.push_back(launch_as_nobody);
+  if (isolation.sandbox) {
+    launcher_arguments.push_back(launch_watch_files);
+    if (limits.max_tasks > 0) {
+      launcher_arguments.push_back(launch_max_tasks);
+      launcher_arguments.push_back(std::to_string(limits.max_tasks));
+    }
+  }
   // The sandbox shows the program at its real path.
   launcher_arguments.push_back(isolation.sandbox ? real_path(path) : path);
   if (argument) launcher_arguments.push_back(argument);
@@ -152,14 +160,18 @@ pid_t launcher_of(const Run& run) {
   return children.empty() ? 0 : children[0];
 }
 
-// The processes whose memory is the program's: all of this tool's
-// descendants but the launcher and bwrap.
-std::vector<pid_t> program_processes(const Run& run) {
+// The run's processes: the program's (all of this tool's descendants but
+// the launcher and bwrap) and the helpers (those two).
+void run_processes(const Run& run, std::vector<pid_t>& program, std::vector<pid_t>& helpers) {
   pid_t launcher = launcher_of(run);
-  std::vector<pid_t> all = descendants(), program;
-  for (pid_t pid : all)
-    if (pid != run.processes.started && pid != launcher) program.push_back(pid);
-  return program;
+  for (pid_t pid : descendants())
+    (pid == run.processes.started || pid == launcher ? helpers : program).push_back(pid);
+}
+
+// The tasks of a run that are not the program's.
+long helper_tasks(const Run& run) {
+  if (run.direct) return 0;
+  return run.sandboxed ? 2 : 1;
 }
 
 void take_record(Run& run, const LaunchRecord& record) {
@@ -176,6 +188,9 @@ void take_record(Run& run, const LaunchRecord& record) {
     case LaunchEvent::ended:
       run.ended = true;
       run.end = record;
+      break;
+    case LaunchEvent::files:
+      run.usage.files_kib = static_cast<long>(record.peak_kib);
       break;
   }
 }
@@ -271,13 +286,14 @@ void poll_once(Run& run, RunResult& result, const RunLimits& limits, std::string
   if (run.diagnostics.is_open() && fds[5].revents) read_diagnostics(run);
 }
 
-void watch_memory(Run& run, Clock& clock, double time) {
-  if (!memory_sampled() || time < clock.next_sample) return;
-  clock.next_sample = time + memory_sample_milliseconds / 1000.0;
-  bool was_over = run.memory.over;
-  std::vector<pid_t> processes;
-  if (run.memory.cgroup.empty()) processes = program_processes(run);
-  if (sample_memory(run.memory, processes) && !was_over) kill_descendants(run.processes);
+// Once a limit is reached the run is killed, and the first limit reached
+// is the one it failed on.
+void watch_usage(Run& run, Clock& clock, double time) {
+  if (!usage_sampled() || time < clock.next_sample || run.usage.over()) return;
+  clock.next_sample = time + usage_sample_milliseconds / 1000.0;
+  std::vector<pid_t> program, helpers;
+  run_processes(run, program, helpers);
+  if (sample_usage(run.usage, program, helpers)) kill_descendants(run.processes);
 }
 
 int next_timeout(const Clock& clock, bool ended, double time) {
@@ -288,7 +304,7 @@ int next_timeout(const Clock& clock, bool ended, double time) {
     timeout = milliseconds_until(clock.kill_at, time);
   else if (clock.deadline > 0)
     timeout = milliseconds_until(clock.deadline, time);
-  if (!ended && memory_sampled()) {
+  if (!ended && usage_sampled()) {
     int sample = milliseconds_until(clock.next_sample, time);
     if (timeout < 0 || sample < timeout) timeout = sample;
   }
@@ -305,7 +321,7 @@ void terminate(const Run& run) {
 
 void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_view input) {
   Clock clock;
-  clock.deadline = limits.seconds > 0 ? clock.start + limits.seconds : 0;
+  clock.deadline = wall_limit(limits) > 0 ? clock.start + wall_limit(limits) : 0;
   std::size_t written = 0;
   if (input.empty()) run.in.reset();
   bool ended = false;
@@ -321,8 +337,9 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
     double time = now();
     if (ended && time >= clock.drain_until) break;
     if (stop_signal()) break;
-    if (!ended) watch_memory(run, clock, time);
-    if (!ended && clock.deadline > 0 && time >= clock.deadline && clock.kill_at == 0) {
+    if (!ended) watch_usage(run, clock, time);
+    if (!ended && clock.deadline > 0 && time >= clock.deadline && clock.kill_at == 0 &&
+        !run.usage.over()) {
       run.timed_out = true;
       terminate(run);
       clock.kill_at = time + grace_seconds;
@@ -356,7 +373,7 @@ void take_figures(Run& run, RunResult& result) {
 // stopped it: bwrap failed, and its first line says why.
 bool sandbox_failed(const Run& run) {
   bool stopped_here = run.timed_out || run.too_much_stdout || run.too_much_stderr ||
-                      run.memory.over || stop_signal();
+                      run.usage.over() || stop_signal();
   return run.sandboxed && !run.exec_errno && !stopped_here && !run.ended;
 }
 
@@ -364,8 +381,10 @@ Ending ending_of(const Run& run, const RunResult& result) {
   if (run.exec_errno) return Ending::exec_failed;
   if (sandbox_failed(run)) return Ending::sandbox_failure;
   if (run.timed_out) return Ending::timed_out;
+  if (run.usage.cpu_over) return Ending::cpu_limit;
   if (run.too_much_stdout || run.too_much_stderr) return Ending::output_cap;
-  if (run.memory.over) return Ending::memory_limit;
+  if (run.usage.tasks_over) return Ending::task_limit;
+  if (run.usage.memory_over) return Ending::memory_limit;
   return result.signal != 0 ? Ending::signalled : Ending::exited;
 }
 
@@ -380,7 +399,9 @@ void take_ending(Run& run, RunResult& result, int started_status, bool started_r
   } else {
     result.signal = SIGKILL;  // never taken for a clean exit
   }
-  result.peak_kib = run.memory.peak_kib;
+  result.peak_kib = run.usage.peak_kib;
+  if (run.usage.cpu_seconds > result.cpu_seconds) result.cpu_seconds = run.usage.cpu_seconds;
+  result.waits = run.usage.waits;
   result.exec_errno = run.exec_errno;
   result.capped = run.too_much_stdout ? Stream::out : Stream::err;
   result.ending = ending_of(run, result);
@@ -398,6 +419,14 @@ void make_wake_pipe() {
 }
 
 }  // namespace
+
+double wall_limit(const RunLimits& limits) {
+  return limits.wall_seconds > 0 ? limits.wall_seconds : 2 * limits.seconds;
+}
+
+bool run_starved(const RunResult& result, const RunLimits& limits) {
+  return result.ending == Ending::timed_out && starved(result.waits, limits.seconds);
+}
 
 void become_worker() {
   // No child of the worker exists yet, so no wake-up can be lost here.
@@ -426,15 +455,18 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   Run run;
   run.direct = limits.isolation.trusted;
   run.sandboxed = limits.isolation.sandbox != nullptr;
-  run.memory.limit_kib = limits.memory_kib;
-  std::vector<std::string> command = launch_command(path, argument, limits.isolation);
+  run.usage.memory_limit_kib = limits.memory_kib;
+  run.usage.max_tasks = limits.max_tasks;
+  run.usage.cpu_limit_seconds = limits.seconds;
+  std::vector<std::string> command = launch_command(path, argument, limits);
+  if (!run.direct) start_usage_watch(run.usage);
   bool spawn_failed = false;
-  // In a cgroup of its own where one is delegated: the run is born there.
-  bool in_cgroup = !run.direct && enter_run_cgroup(run.memory);
+  // In cgroups of its own where there are any: the run is born there.
+  bool in_cgroups = !run.direct && enter_usage_cgroups(run.usage, helper_tasks(run));
   int failure = start(run, command, limits.isolation.environment, spawn_failed);
-  if (in_cgroup) leave_run_cgroup();
+  if (in_cgroups) leave_usage_cgroups(run.usage);
   if (failure) {
-    finish_memory_watch(run.memory, 0);
+    finish_usage_watch(run.usage, 0, 0);
     // posix_spawn reports exec's error: the program's when it is started
     // directly, else the launcher's or bwrap's, which is this tool's failure.
     if (spawn_failed && run.direct) {
@@ -449,8 +481,12 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   run_loop(run, result, limits, input);
   int started_status = 0;
   bool started_reaped = false;
+  kill_run_cgroups(run.usage.cgroups);
   kill_and_reap_all(run.processes, started_status, started_reaped);
-  finish_memory_watch(run.memory, run.ended ? static_cast<long>(run.end.peak_kib) : 0);
+  double program_cpu =
+      static_cast<double>(run.end.user_microseconds + run.end.system_microseconds) * 1e-6;
+  finish_usage_watch(run.usage, run.ended ? static_cast<long>(run.end.peak_kib) : 0,
+                     run.ended ? program_cpu : 0);
   running_launcher = 0;
   run.in.reset();
   run.out.reset();

@@ -11,6 +11,7 @@
 
 #include "run/bwrap_sandbox.h"
 #include "run/error.h"
+#include "run/usage_watch.h"
 
 // How a program is started. primesplit, trusted, starts directly; a
 // student's program through the launcher, whose report gives the program's
@@ -27,19 +28,26 @@ struct Isolation {
 };
 
 struct RunLimits {
-  double seconds;          // time limit; 0 means none
+  double seconds;          // CPU time of all its processes together; 0 means none
   std::size_t stdout_cap;  // more bytes than this stop the program
   std::size_t stderr_cap;
   long memory_kib = 0;  // all its processes together; 0 means none
   Isolation isolation = {};
+  double wall_seconds = 0;  // the wall-clock limit; 0: twice seconds
+  long max_tasks = 0;       // its processes and threads together; 0 means none
 };
+
+// The wall-clock limit of a run: a program that waits uses no CPU time.
+double wall_limit(const RunLimits& limits);
 
 // Why a run ended, decided once, in this order of precedence.
 enum class Ending {
   exec_failed,      // the program could not be started: exec_errno says why
   sandbox_failure,  // the sandbox around the program failed, not the program
-  timed_out,        // still running at the time limit
+  timed_out,        // still running at the wall-clock limit
+  cpu_limit,        // used more CPU time than allowed
   output_cap,       // printed more than a cap on the stream capped
+  task_limit,       // started more processes or threads than allowed
   memory_limit,     // used more memory than allowed
   signalled,        // a signal ended it: signal
   exited,           // it called exit(): status
@@ -59,9 +67,15 @@ struct RunResult {
   std::string out;
   std::string err;
   double wall_seconds = 0;
-  double cpu_seconds = 0;
-  long peak_kib = 0;  // the measure of the memory limit (memory_limit.h)
+  double cpu_seconds = 0;  // of all its processes, the measure of the CPU-time limit
+  long peak_kib = 0;       // the measure of the memory limit (usage_watch.h)
+  RunWaits waits;          // in the run queue, of the run's tasks
 };
+
+// A run that timed out on the wall clock while the machine kept its tasks
+// waiting to run (starved, usage_watch.h): the time-out says nothing of
+// the program.
+bool run_starved(const RunResult& result, const RunLimits& limits);
 
 // Catches SIGINT, SIGTERM and SIGCHLD; ignores SIGPIPE. Call once.
 void install_signal_handlers();
