@@ -156,4 +156,28 @@ test_without_sandbox() {
   [ ! -s "$scratch/out" ] || fail "programs were graded: $(cat "$scratch/out")"
 }
 
+# On a terminal, standard error shows one line of progress, rewritten in
+# place and cleared at the end; the report on standard output never holds
+# it, nor does standard error when it is not a terminal.
+test_progress_on_a_terminal() {
+  script -qec true /dev/null >/dev/null 2>&1 </dev/null || {
+    echo "skipped: no script(1) of util-linux to give the tool a terminal"
+    exit 77
+  }
+  make_set
+  programs="$(student correct) $(student segfault) /nonexistent"
+  script -qec "\"$COMPARE\" -j 2 $grade --tests \"$scratch/set\" $programs >\"$scratch/out\"" \
+    /dev/null >"$scratch/tty" </dev/null || true
+  expect_in tty "graded 0 of 3 programs, 0 failing, 0 not graded"
+  expect_in tty "graded 3 of 3 programs, 1 failing, 1 not graded"
+  # Cleared before the tool's own last words.
+  printf '\r\033[K%s' "primesplit-compare: /nonexistent not graded" >"$scratch/cleared"
+  grep -qF "$(cat "$scratch/cleared")" "$scratch/tty" || fail "the line is not cleared at the end"
+  expect_in out "$(student correct): $cases passed, 0 failed"
+  ! grep -q 'graded [0-9]* of' "$scratch/out" || fail "the report holds the progress"
+  compare -j 2 $grade --tests "$scratch/set" $programs
+  expect_in out "$(student correct): $cases passed, 0 failed"
+  ! grep -q 'graded [0-9]* of' "$scratch/err" || fail "progress where no terminal shows it"
+}
+
 run_test "$@"

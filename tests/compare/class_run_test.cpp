@@ -1,5 +1,6 @@
 #include <dirent.h>
 
+#include "cli/class_progress.h"
 #include "cli/class_workers.h"
 #ifdef __linux__
 #include <sched.h>
@@ -181,3 +182,22 @@ TEST(ProcessorCount, CountsTheProcessorsAllowed) {
 #endif
 
 }  // namespace
+
+// The progress line: counts, then the time left at the pace so far, once
+// a program is graded and while some are not.
+TEST(ClassProgress, Line) {
+  struct Row {
+    std::size_t graded, total, failing, not_graded;
+    double seconds;
+    const char* line;
+  };
+  const Row rows[] = {
+      {0, 200, 0, 0, 5, "graded 0 of 200 programs, 0 failing, 0 not graded"},
+      {37, 200, 3, 1, 27, "graded 37 of 200 programs, 3 failing, 1 not graded, about 2 min left"},
+      {1, 4, 0, 0, 10, "graded 1 of 4 programs, 0 failing, 0 not graded, about 30 s left"},
+      {1, 1, 1, 0, 10, "graded 1 of 1 program, 1 failing, 0 not graded"},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(progress_line(row.graded, row.total, row.failing, row.not_graded, row.seconds),
+              row.line);
+}

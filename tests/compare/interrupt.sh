@@ -57,31 +57,37 @@ test_removes_a_set_being_written() {
   expect_no_files
 }
 
-# Should the tool itself be killed, the program it runs dies with it
-# (PR_SET_PDEATHSIG, Linux only).
+# Should the tool itself be killed, the programs it runs die with it
+# (PR_SET_PDEATHSIG, Linux only): one check at a time, and several at once,
+# each in a process of the tool's own.
 test_program_dies_with_the_tool() {
   if [ "$(uname -s)" != Linux ]; then
     echo "the parent-death signal is Linux's: skipped"
     exit 77
   fi
   program=$(own_copy student_ignores_sigterm)
-  "$COMPARE" -t 60 "$program" >"$scratch/out" 2>"$scratch/err" &
-  tool=$!
-  wait_for_copies "$program" 2
-  main=$(main_copy "$program")
-  [ -n "$main" ] || fail "cannot tell the program's main process"
-  kill -s KILL "$tool"
-  wait "$tool" || true
-  tool=
-  tries=0
-  while running "$main" && [ "$tries" -lt 40 ]; do
-    tries=$((tries + 1))
-    sleep 0.05
+  for jobs in 1 3; do
+    "$COMPARE" -t 60 -j "$jobs" "$program" >"$scratch/out" 2>"$scratch/err" &
+    tool=$!
+    wait_for_copies "$program" $((2 * jobs))
+    mains=$(main_copy "$program")
+    [ "$(echo "$mains" | wc -w)" -eq "$jobs" ] || fail "cannot tell the $jobs main processes: $mains"
+    kill -s KILL "$tool"
+    wait "$tool" || true
+    tool=
+    for main in $mains; do
+      tries=0
+      while running "$main" && [ "$tries" -lt 40 ]; do
+        tries=$((tries + 1))
+        sleep 0.05
+      done
+      [ "$tries" -lt 40 ] || break
+    done
+    # What the program started is left to it without a sandbox; the test
+    # cleans up.
+    for pid in $(running_copies "$program"); do kill -s KILL "$pid" 2>/dev/null || true; done
+    [ "$tries" -lt 40 ] || fail "-j $jobs: the program outlived the tool"
   done
-  # What the program started is left to it without a sandbox; the test
-  # cleans up.
-  for pid in $(running_copies "$program"); do kill -s KILL "$pid" 2>/dev/null || true; done
-  [ "$tries" -lt 40 ] || fail "the program outlived the tool"
 }
 
 # Stopped while it shrinks a failure, it leaves no file either: the input

@@ -82,15 +82,18 @@ test_cpu_time_limit() {
 }
 
 # One that prints forever is stopped at the output cap, with the tool's
-# memory bounded.
+# memory bounded, on every check (-k) sixteen at once too: a run's outputs
+# are kept no longer than it takes to explain them.
 test_output_cap() {
   if [ "$(uname -s)" = Linux ] && [ -x /usr/bin/time ]; then
-    /usr/bin/time -f %M -o "$scratch/peak" "$COMPARE" "$(student prints_forever)" 0 \
+    # A sanitized build's quarantine would keep each freed output.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0" \
+      /usr/bin/time -f %M -o "$scratch/peak" "$COMPARE" -k -j 16 "$(student prints_forever)" 0 \
       >"$scratch/out" 2>"$scratch/err" && status=0 || status=$?
     peak=$(tail -n 1 "$scratch/peak")
     [ "$peak" -lt 30000 ] || fail "peak memory $peak KiB"
   else
-    compare "$(student prints_forever)" 0
+    compare -k -j 16 "$(student prints_forever)" 0
   fi
   expect_status 1
   expect_in out "FAIL one: printed too much"

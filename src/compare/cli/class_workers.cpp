@@ -113,9 +113,10 @@ bool read_some(Worker& worker) {
 
 }  // namespace
 
-OrError<ClassEnd> run_workers(std::size_t count, unsigned jobs,
-                              const std::function<std::string(std::size_t)>& work,
-                              const std::function<void(std::size_t, WorkerResult)>& deliver) {
+OrError<ClassEnd> run_workers(
+    std::size_t count, unsigned jobs, const std::function<std::string(std::size_t)>& work,
+    const std::function<void(std::size_t, WorkerResult)>& deliver,
+    const std::function<void(std::size_t, const WorkerResult&)>& finished) {
   if (jobs == 0) jobs = 1;
   std::vector<Worker> active;
   std::vector<std::optional<WorkerResult>> results(count);
@@ -144,6 +145,7 @@ OrError<ClassEnd> run_workers(std::size_t count, unsigned jobs,
     for (std::size_t i = active.size(); i-- > 0;) {
       if (fds[i].revents == 0 || !read_some(active[i])) continue;
       results[active[i].index] = reap(active[i]);
+      if (finished) finished(active[i].index, *results[active[i].index]);
       active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
     }
     while (delivered < count && results[delivered] && !stop_signal()) {

@@ -24,9 +24,12 @@ enum class ClassEnd { done, stopped };
 // stop_signal) exits without a result, and the run ends as stopped once
 // every worker has been reaped. Fails with a set-up error when the checker
 // could not make a worker; the workers already running are stopped first.
-OrError<ClassEnd> run_workers(std::size_t count, unsigned jobs,
-                              const std::function<std::string(std::size_t)>& work,
-                              const std::function<void(std::size_t, WorkerResult)>& deliver);
+// finished, if given, hears of each result as soon as its worker has ended,
+// in any order.
+OrError<ClassEnd> run_workers(
+    std::size_t count, unsigned jobs, const std::function<std::string(std::size_t)>& work,
+    const std::function<void(std::size_t, WorkerResult)>& deliver,
+    const std::function<void(std::size_t, const WorkerResult&)>& finished = {});
 
 // The number of processors online, at least 1: the default of -j.
 unsigned processor_count();

@@ -1,11 +1,20 @@
 #include "cli/grade_programs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/class_progress.h"
 #include "cli/class_workers.h"
 #include "cli/resolve_program.h"
 #include "cli/worker_wire.h"
 #include "run/choose_isolation.h"
 #include "run/escaping.h"
 #include "run/reference_copies.h"
+#include "run/run_pool.h"
 #include "run/run_program.h"
 
 namespace {
@@ -54,18 +63,30 @@ IsolationRequest isolation_request(const Options& options, const std::string& re
   return request;
 }
 
+// The processors -j shares out, given or not.
+unsigned job_budget(const Options& options) {
+  return options.jobs ? options.jobs : processor_count();
+}
+
 // One program in its sandbox (or contained without one), in the process
-// that grades it.
+// that grades it, with up to checks_at_once of its checks running at once
+// (beyond the first, only with a token where there are tokens): one runs
+// here, as it always did; more run in a pool's processes.
 OrError<void> grade_isolated(const Options& options, const IsolationRequest& request,
                              const SandboxProbe& probe, const std::string& program,
                              const std::string& reference, AnsweredCases& cases, Reporter& reporter,
-                             ProgramResult& result) {
+                             ProgramResult& result, unsigned checks_at_once, Tokens tokens = {}) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
   OrError<Isolation> isolation = isolate(request, probe, program, sandbox);
   if (!isolation) return isolation.error();
   grading.isolation = *isolation;
-  return grade(program, cases, grading, reporter, result);
+  if (checks_at_once <= 1) {
+    SerialRunner here;
+    return grade(program, cases, grading, here, reporter, result);
+  }
+  RunPool pool(checks_at_once, grading.isolation, tokens);
+  return grade(program, cases, grading, pool, reporter, result);
 }
 
 // Nothing of a worker's grading is shown as it happens: the parent reports
@@ -93,15 +114,45 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 // when stopped.
 std::string grade_in_worker(const Options& options, const IsolationRequest& request,
                             const SandboxProbe& probe, const std::string& program,
-                            const std::string& reference, AnsweredCases& cases) {
+                            const std::string& reference, AnsweredCases& cases,
+                            unsigned checks_at_once, Tokens tokens) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
-  OrError<void> graded =
-      grade_isolated(options, request, probe, program, reference, cases, silent, result);
+  OrError<void> graded = grade_isolated(options, request, probe, program, reference, cases, silent,
+                                        result, checks_at_once, tokens);
   if (graded) return encode_result(result);
   if (graded.error().kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), graded.error().message));
+}
+
+void give_token(const Tokens& tokens) {
+  char token = '+';
+  if (write(tokens.give, &token, 1) != 1) {
+    // Full, or gone: the class then runs with fewer checks at once.
+  }
+}
+
+// A pipe holding count tokens, its read end non-blocking.
+OrError<Pipe> token_pipe(std::size_t count) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return setup_error(std::string("cannot make a pipe for the workers: ") + std::strerror(errno));
+  Pipe tokens{Fd(fds[0]), Fd(fds[1])};
+  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  for (std::size_t i = 0; i < count; ++i) give_token({fds[0], fds[1]});
+  return tokens;
+}
+
+// What a worker sent, or why it is not graded.
+ProgramResult result_of(const AnsweredCases& cases, const WorkerResult& worker) {
+  ProgramResult result;
+  if (!worker.complete) return not_graded(cases, {}, worker.failure);
+  if (!decode_result(worker.bytes, result))
+    return not_graded(cases, {}, "the worker grading it sent results that cannot be read");
+  return result;
 }
 
 // Hands a program's results to the reporter as grade would have.
@@ -140,25 +191,39 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
       return first.error();
     break;
   }
+  // The workers and their checks share the budget: as many workers as it
+  // allows, each with one check at once, and the rest of it as tokens that
+  // any worker takes for a check more while it runs; a worker that ends with
+  // no program left to take its place leaves its own to the others.
+  unsigned jobs = job_budget(options);
+  std::size_t workers = std::min<std::size_t>(jobs, programs.size());
+  OrError<Pipe> budget = token_pipe(jobs - workers);
+  if (!budget) return budget.error();
+  Tokens tokens{budget->read.get(), budget->write.get()};
   auto work = [&](std::size_t i) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, request, probe, programs[i], reference, cases);
+    return grade_in_worker(options, request, probe, programs[i], reference, cases, jobs, tokens);
+  };
+  ClassProgress progress(programs.size(), isatty(2));
+  std::size_t ended = 0;
+  auto finished = [&](std::size_t, const WorkerResult& worker) {
+    if (++ended > programs.size() - workers) give_token(tokens);
+    ProgramResult result = result_of(cases, worker);
+    progress.graded(tally(result).failed > 0, !result.error.empty());
   };
   auto deliver = [&](std::size_t i, WorkerResult worker) {
-    ProgramResult result;
-    if (!worker.complete)
-      result = not_graded(cases, {}, worker.failure);
-    else if (!decode_result(worker.bytes, result))
-      result = not_graded(cases, {}, "the worker grading it sent results that cannot be read");
+    ProgramResult result = result_of(cases, worker);
+    progress.hide();
     if (!result.error.empty()) {
       outcome.not_graded.push_back(escaped(programs[i]) + " not graded: " + result.error);
     }
     outcome.any_failed = outcome.any_failed || tally(result).failed > 0;
     note_too_busy(programs[i], result, outcome);
     replay(reporter, {programs[i], reference, cases.size(), options.seconds}, result);
+    progress.show();
   };
-  unsigned jobs = options.jobs ? options.jobs : processor_count();
-  OrError<ClassEnd> end = run_workers(programs.size(), jobs, work, deliver);
+  OrError<ClassEnd> end = run_workers(programs.size(), jobs, work, deliver, finished);
+  progress.hide();
   if (end && *end == ClassEnd::done) return {};
   return end ? stopped_error() : end.error();
 }
@@ -172,7 +237,8 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
     IsolationRequest request = isolation_request(options, reference);
     OrError<SandboxProbe> probe = probe_isolation(request, *program);
     if (!probe) return probe.error();
-    return grade_isolated(options, request, *probe, *program, reference, cases, reporter, result);
+    return grade_isolated(options, request, *probe, *program, reference, cases, reporter, result,
+                          job_budget(options));
   }();
   if (graded) {
     outcome.any_failed = tally(result).failed > 0;

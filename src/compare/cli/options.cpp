@@ -19,9 +19,9 @@ constexpr const char* usage_lines =
     "                          --tests DIR PROGRAM...\n"
     "       primesplit-compare --add-test DIR NAME INPUT\n"
     "       primesplit-compare --merge-gradebooks OUT IN...\n"
-    "  (each but --make-tests, --add-test and --merge-gradebooks also takes -m MIB,\n"
-    "  --max-processes N, --wall-time SECONDS, --no-sandbox, --ro-bind DIR and\n"
-    "  --env NAME)\n";
+    "  (each but --make-tests, --add-test and --merge-gradebooks also takes -j N,\n"
+    "  -m MIB, --max-processes N, --wall-time SECONDS, --no-sandbox, --ro-bind DIR\n"
+    "  and --env NAME)\n";
 
 constexpr const char* option_lines =
     "  -t SECONDS        CPU-time limit for each run of PROGRAM, all its processes\n"
@@ -36,7 +36,8 @@ constexpr const char* option_lines =
     "                    primesplit's answers into DIR, a frozen test set\n"
     "  --tests DIR       grade PROGRAM against the frozen test set DIR; several\n"
     "                    programs make a class run: one line each, then the total\n"
-    "  -j, --jobs N      grade N programs at once (default: one per processor)\n"
+    "  -j, --jobs N      run N checks at once (default: the processors this tool\n"
+    "                    may run on); a class run's programs share N\n"
     "  --gradebook FILE  write a CSV row per program into FILE\n"
     "  --max-timeouts N  after N time-outs a program's other checks are not run\n"
     "                    (default 3; 0: never)\n"

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/error.h"
+#include "run/runner.h"
 
 struct Case {
   std::string name;
@@ -54,8 +56,16 @@ class AnsweredCases {
   virtual ~AnsweredCases() = default;
   virtual std::size_t size() const = 0;
   virtual const std::string& name(std::size_t i) const = 0;
-  // Case i with its answer; fails with a set-up error or a stop.
+  // Case i with its answer, running what it still needs here, one run at a
+  // time; fails with a set-up error or a stop.
   virtual OrError<Answered> answer(std::size_t i) = 0;
+  // Answered ahead through a runner, in parallel with other runs: ready(i)
+  // when answer(i) needs no run; else work(i) gives a run that case i waits
+  // for, once (none: none left to give, one is under way), and take(i, ...)
+  // its result. Cases at hand are always ready.
+  virtual bool ready(std::size_t) const { return true; }
+  virtual std::optional<RunRequest> work(std::size_t) { return std::nullopt; }
+  virtual OrError<void> take(std::size_t, const OrError<RunResult>&) { return {}; }
 };
 
 // A frozen set's cases, read beforehand.

@@ -40,19 +40,22 @@ RunLimits limits_for(const GradeOptions& options, const Expected& expected) {
 // Runs a candidate input as the failing case ran, and tells whether it
 // fails the same way; a set-up error or a stop ends the search.
 OrError<Trial> try_candidate(const std::string& program, const GradeOptions& options,
-                             const Case& failing, const std::string& signature,
+                             Runner& runner, const Case& failing, const std::string& signature,
                              const std::string& candidate, double seconds_left) {
   Case named{failing.name, candidate};
-  OrError<Expected> answer = run_reference(options.reference, named);
+  OrError<Finished> reference_run = run_alone(runner, reference_request(options.reference, named));
+  if (!reference_run) return reference_run.error();
+  OrError<Expected> answer = reference_answer(named, reference_run->run);
   if (!answer) return answer.error();
   const Expected& expected = *answer;
   RunLimits limits = limits_for(options, expected);
   limits.wall_seconds = std::min(wall_limit(limits), seconds_left);
   limits.seconds = std::min(limits.seconds, seconds_left);
-  OrError<RunResult> ran = run_program(program, candidate, limits);
-  if (!ran) return setup_error("cannot run " + escaped(program) + ": " + ran.error().message);
-  const RunResult& yours = *ran;
-  if (stop_signal()) return stopped_error();
+  OrError<Finished> finished = run_alone(runner, {program, candidate, limits, ""});
+  if (!finished) return finished.error();
+  if (!finished->run)
+    return setup_error("cannot run " + escaped(program) + ": " + finished->run.error().message);
+  const RunResult& yours = *finished->run;
   if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure)
     return Trial::does_not;
   Verdict verdict = explain(named, expected, yours, limits);
@@ -78,12 +81,12 @@ std::vector<std::string> shrunk_notes(const Case& failing, const Shrunk& shrunk,
 // Looks for the smallest input that fails as this case did. Never for a
 // time-out: each try could take the whole limit.
 OrError<std::optional<Shrunk>> shrink_failure(const std::string& program,
-                                              const GradeOptions& options, const Answered& answered,
-                                              const RunResult& yours, const Verdict& verdict) {
+                                              const GradeOptions& options, Runner& runner,
+                                              const Answered& answered, const Verdict& verdict,
+                                              const std::string& signature) {
   const Case& failing = answered.named;
   if (verdict.kind == Kind::timed_out || count_numbers(failing.input) < 2)
     return std::optional<Shrunk>();
-  std::string signature = failure_signature(failing, answered.expected, yours, verdict);
   // A crash or a flood of output can show on a shorter number too; a wrong
   // report is that number's own.
   bool shorten = ends_the_run(verdict.kind);
@@ -91,7 +94,8 @@ OrError<std::optional<Shrunk>> shrink_failure(const std::string& program,
   Shrunk shrunk = shrink(
       failing.input, shorten,
       [&](const std::string& candidate, double left) {
-        OrError<Trial> trial = try_candidate(program, options, failing, signature, candidate, left);
+        OrError<Trial> trial =
+            try_candidate(program, options, runner, failing, signature, candidate, left);
         if (trial) return *trial;
         failed_to_try = trial.error();
         return Trial::stop;
@@ -107,92 +111,246 @@ Error cannot_run(const std::string& program, const std::string& reason, Reporter
   return setup_error("cannot run " + escaped(program) + ": " + reason);
 }
 
-}  // namespace
+// How far past the first case not yet told runs may start: enough to keep
+// every slot busy behind a slow case, few enough that a failure wastes
+// little and the answers held ahead stay few.
+constexpr std::size_t window_per_slot = 4;
 
-OrError<RunResult> run_fairly(const std::string& program, const std::string& input,
-                              const RunLimits& limits, bool& too_busy) {
-  too_busy = false;
-  for (int attempt = 1;; ++attempt) {
-    OrError<RunResult> ran = run_program(program, input, limits);
-    if (!ran || stop_signal() || !run_starved(*ran, limits)) return ran;
-    if (attempt == 2) {
-      too_busy = true;
-      return ran;
+// One case on its way: answered, its run started, ended, told.
+struct Check {
+  bool ended = false;
+  Answered answered;
+  RunLimits limits{};
+  // Once ended: the run, without its outputs once they are explained.
+  std::optional<OrError<RunResult>> run;
+  Verdict verdict;
+  std::string signature;  // of a failure, for the shrinker
+  // Answering it failed: said when its turn comes, as a run of one check
+  // at a time would have.
+  std::optional<Error> answer_error;
+  int starved = 0;  // runs the machine starved: run again once, then not graded
+};
+
+// Tags tell a run of the program from a run that answers a case.
+enum class RunKind : std::size_t { program = 0, answer = 1 };
+std::size_t tag_of(std::size_t i, RunKind kind) { return i * 2 + static_cast<std::size_t>(kind); }
+
+class Grading {
+ public:
+  Grading(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
+          Runner& runner, Reporter& reporter, ProgramResult& result)
+      : program_(program),
+        cases_(cases),
+        options_(options),
+        runner_(runner),
+        reporter_(reporter),
+        result_(result),
+        checks_(cases.size()) {}
+  ~Grading() { runner_.cancel(); }
+  Grading(const Grading&) = delete;
+  Grading& operator=(const Grading&) = delete;
+
+  OrError<void> run() {
+    while (true) {
+      while (told_ < checks_.size() &&
+             (!why_not_run_.empty() || checks_[told_].ended || checks_[told_].answer_error)) {
+        if (OrError<void> said = tell(told_); !said) return said;
+        ++told_;
+      }
+      if (told_ == checks_.size()) return {};
+      if (OrError<void> filled = fill(); !filled) return filled;
+      if (under_way_ == 0)
+        return setup_error("check " + cases_.name(told_) +
+                           " waits for a run that is not under way");
+      if (OrError<void> collected = collect(); !collected) return collected;
     }
   }
-}
 
-OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
-                    Reporter& reporter, ProgramResult& result) {
-  ProgramRun run{program, options.reference, cases.size(), options.limit_seconds};
-  reporter.program_begin(run);
-  std::string why_not_run;  // set when the rest is not run
-  std::size_t timeouts = 0;
-  bool shrunk_one = false;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    CaseRecord record;
-    record.name = cases.name(i);
-    if (!why_not_run.empty()) {
-      record.run = false;
-      record.why_not_run = why_not_run;
-      result.records.push_back(std::move(record));
-      reporter.case_graded(result.records.back(), i + 1);
-      continue;
+ private:
+  // Starts runs while slots are free: the program on the next case that is
+  // answered, else what answers a case ahead.
+  OrError<void> fill() {
+    std::size_t end = std::min(checks_.size(), told_ + window_per_slot * runner_.slots());
+    while (under_way_ < runner_.slots() && why_not_run_.empty()) {
+      if (next_ < end && cases_.ready(next_)) {
+        if (OrError<void> started = start_program(next_); !started) return started;
+        ++next_;
+        continue;
+      }
+      bool given = false;
+      for (std::size_t i = next_; i < end && !given; ++i) {
+        if (checks_[i].answer_error || cases_.ready(i)) continue;
+        std::optional<RunRequest> request = cases_.work(i);
+        if (!request) continue;
+        if (OrError<void> started = runner_.start(tag_of(i, RunKind::answer), *request); !started)
+          return started;
+        ++under_way_;
+        given = true;
+      }
+      if (!given) return {};
     }
-    OrError<Answered> answer = cases.answer(i);
+    return {};
+  }
+
+  OrError<void> start_program(std::size_t i) {
+    Check& check = checks_[i];
+    OrError<Answered> answer = cases_.answer(i);
     if (!answer) return answer.error();
-    const Answered& answered = *answer;
-    const Expected& expected = answered.expected;
-    RunLimits limits = limits_for(options, expected);
-    bool too_busy = false;
-    OrError<RunResult> ran = run_fairly(program, answered.named.input, limits, too_busy);
-    if (!ran) return cannot_run(program, ran.error().message, reporter);
+    check.answered = std::move(*answer);
+    check.limits = limits_for(options_, check.answered.expected);
+    OrError<void> started = runner_.start(tag_of(i, RunKind::program),
+                                          {program_, check.answered.named.input, check.limits, ""});
+    if (!started) return started;
+    ++under_way_;
+    return {};
+  }
+
+  // Waits for one run and keeps what it brought.
+  OrError<void> collect() {
+    OrError<Finished> finished = runner_.next();
+    if (!finished) return finished.error();
+    --under_way_;
+    Check& check = checks_[finished->tag / 2];
+    if (finished->tag % 2 == static_cast<std::size_t>(RunKind::answer)) {
+      if (OrError<void> taken = cases_.take(finished->tag / 2, finished->run); !taken)
+        check.answer_error = taken.error();
+      return {};
+    }
+    // Starved once, run again; twice, not graded (too busy).
+    if (finished->run && !stop_signal() && run_starved(*finished->run, check.limits) &&
+        ++check.starved == 1) {
+      OrError<void> again =
+          runner_.start(finished->tag, {program_, check.answered.named.input, check.limits, ""});
+      if (!again) return again;
+      ++under_way_;
+      return {};
+    }
+    check.run = std::move(finished->run);
+    check.ended = true;
+    explain_now(check);
+    return {};
+  }
+
+  // The verdict as soon as the run ends, so that only the first failure's
+  // outputs (and the answers ahead) are held while -j runs go on.
+  void explain_now(Check& check) {
+    if (!*check.run || check.starved == 2) return;
+    RunResult& yours = **check.run;
+    if (yours.ending == Ending::exec_failed || yours.ending == Ending::sandbox_failure) return;
+    const Answered& answered = check.answered;
+    check.verdict = explain(answered.named, answered.expected, yours, check.limits);
+    if (!check.verdict.passed() && options_.shrink)
+      check.signature = failure_signature(answered.named, answered.expected, yours, check.verdict);
+    std::string().swap(yours.out);
+    std::string().swap(yours.err);
+  }
+
+  // Every run under way ended, so that the shrinker's runs run alone.
+  OrError<void> drain() {
+    while (under_way_ > 0)
+      if (OrError<void> collected = collect(); !collected) return collected;
+    return {};
+  }
+
+  // The rest is not run: what is under way is stopped and counts nothing.
+  void stop_rest(std::string why) {
+    why_not_run_ = std::move(why);
+    runner_.cancel();
+    under_way_ = 0;
+  }
+
+  // Case i, every case before it told: its record, in the order of the
+  // cases.
+  OrError<void> tell(std::size_t i) {
+    Check& check = checks_[i];
+    CaseRecord record;
+    record.name = cases_.name(i);
+    if (!why_not_run_.empty()) {
+      record.run = false;
+      record.why_not_run = why_not_run_;
+      return told(std::move(record), i);
+    }
+    if (check.answer_error) return *check.answer_error;
+    const OrError<RunResult>& ran = *check.run;
+    if (!ran) return cannot_run(program_, ran.error().message, reporter_);
     const RunResult& yours = *ran;
-    if (stop_signal()) return stopped_error();
     if (yours.ending == Ending::exec_failed)
-      return cannot_run(program, error_text(yours.exec_errno), reporter);
+      return cannot_run(program_, error_text(yours.exec_errno), reporter_);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
-      return cannot_run(program, "the sandbox " + yours.sandbox_error, reporter);
-    if (too_busy) {
+      return cannot_run(program_, "the sandbox " + yours.sandbox_error, reporter_);
+    if (check.starved == 2) {
       record.run = false;
       record.too_busy = true;
-      record.why_not_run = too_busy_reason(yours.cpu_seconds, wall_limit(limits));
+      record.why_not_run = too_busy_reason(yours.cpu_seconds, wall_limit(check.limits));
       // A machine that stays this busy would cost the wall-clock limit on every case left.
-      if (++timeouts == options.max_timeouts && why_not_run.empty())
-        why_not_run = timeouts_reason(timeouts);
-      result.records.push_back(std::move(record));
-      reporter.case_graded(result.records.back(), i + 1);
-      continue;
+      if (++timeouts_ == options_.max_timeouts && why_not_run_.empty())
+        stop_rest(timeouts_reason(timeouts_));
+      return told(std::move(record), i);
     }
-    record.verdict = explain(answered.named, expected, yours, limits);
+    const Answered& answered = check.answered;
+    record.verdict = std::move(check.verdict);
     record.yours_seconds = yours.wall_seconds;
-    record.reference_seconds = expected.seconds;
+    record.reference_seconds = answered.expected.seconds;
     record.yours_peak_kib = yours.peak_kib;
-    result.yours_cpu_seconds += yours.cpu_seconds;
-    if (yours.peak_kib > result.yours_peak_kib) result.yours_peak_kib = yours.peak_kib;
+    result_.yours_cpu_seconds += yours.cpu_seconds;
+    if (yours.peak_kib > result_.yours_peak_kib) result_.yours_peak_kib = yours.peak_kib;
     if (!record.verdict.passed()) {
       // Shrunk before anything is saved, so that Ctrl-C in the search
       // leaves no file.
       std::optional<Shrunk> shrunk;
-      if (options.shrink && !shrunk_one) {
+      if (options_.shrink && !shrunk_one_) {
+        if (!options_.keep_going) stop_rest(not_run_reason);
+        if (OrError<void> drained = drain(); !drained) return drained;
         OrError<std::optional<Shrunk>> found =
-            shrink_failure(program, options, answered, yours, record.verdict);
+            shrink_failure(program_, options_, runner_, answered, record.verdict, check.signature);
         if (!found) return found.error();
         shrunk = std::move(*found);
       }
-      shrunk_one = true;
+      shrunk_one_ = true;
       record.notes.push_back(input_note(answered));
       if (shrunk)
         for (std::string& note : shrunk_notes(answered.named, *shrunk, shrink_budget))
           record.notes.push_back(std::move(note));
-      if (!options.keep_going) why_not_run = not_run_reason;
+      if (!options_.keep_going && why_not_run_.empty()) stop_rest(not_run_reason);
     }
     // A program that hangs would cost the time limit on every case left.
-    if (record.verdict.kind == Kind::timed_out && ++timeouts == options.max_timeouts &&
-        why_not_run.empty())
-      why_not_run = timeouts_reason(timeouts);
-    result.records.push_back(std::move(record));
-    reporter.case_graded(result.records.back(), i + 1);
+    if (record.verdict.kind == Kind::timed_out && ++timeouts_ == options_.max_timeouts &&
+        why_not_run_.empty())
+      stop_rest(timeouts_reason(timeouts_));
+    return told(std::move(record), i);
+  }
+
+  OrError<void> told(CaseRecord record, std::size_t i) {
+    result_.records.push_back(std::move(record));
+    reporter_.case_graded(result_.records.back(), i + 1);
+    checks_[i] = Check{};  // its outputs are no longer needed
+    return {};
+  }
+
+  const std::string& program_;
+  AnsweredCases& cases_;
+  const GradeOptions& options_;
+  Runner& runner_;
+  Reporter& reporter_;
+  ProgramResult& result_;
+  std::vector<Check> checks_;
+  std::size_t told_ = 0;       // cases told, in order
+  std::size_t next_ = 0;       // the next case whose run is to start
+  std::size_t under_way_ = 0;  // runs started and not collected
+  std::string why_not_run_;    // set when the rest is not run
+  std::size_t timeouts_ = 0;
+  bool shrunk_one_ = false;
+};
+
+}  // namespace
+
+OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
+                    Runner& runner, Reporter& reporter, ProgramResult& result) {
+  ProgramRun run{program, options.reference, cases.size(), options.limit_seconds};
+  reporter.program_begin(run);
+  {
+    Grading grading(program, cases, options, runner, reporter, result);
+    if (OrError<void> graded = grading.run(); !graded) return graded;
   }
   reporter.program_end(run, result);
   return {};

@@ -1,8 +1,9 @@
 // Grades one program: runs it on cases whose answers are known, explains
 // each run and tells a reporter, stopping at the first failure unless asked
 // to go on. Live and frozen runs share it; a class run calls it once per
-// worker process, since the state of a run (its process group) is the
-// process's.
+// worker process. The runs go through a runner, several at once where it
+// has the slots, and are told in the order of the cases as one at a time
+// would have told them.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "grade/results.h"
 #include "run/error.h"
 #include "run/run_program.h"
+#include "run/runner.h"
 
 struct GradeOptions {
   double limit_seconds = 10;     // -t
@@ -28,16 +30,15 @@ struct GradeOptions {
   long max_tasks = 0;       // --max-processes; 0 means none
 };
 
-// Runs a case as run_program does; a run the machine starved (run_starved)
-// is run again once, and too_busy says whether it was starved again.
-OrError<RunResult> run_fairly(const std::string& program, const std::string& input,
-                              const RunLimits& limits, bool& too_busy);
-
-// A check whose run was starved twice is not graded, counts toward
-// max_timeouts and is no failure.
+// A check whose run the machine starved (run_starved) is run again once;
+// starved twice, it is not graded, counts toward max_timeouts and is no
+// failure.
 //
 // Fills result and tells reporter from program_begin to program_end. Fails
 // with a set-up error or a stop; when the program itself cannot be started,
-// reporter.abort is told first.
+// reporter.abort is told first. The run stops at the first failure in the
+// order of the cases: the runs after it still under way are stopped and
+// count nothing; the first failure is shrunk once every run before it has
+// ended, alone. The runner is left with no run under way.
 OrError<void> grade(const std::string& program, AnsweredCases& cases, const GradeOptions& options,
-                    Reporter& reporter, ProgramResult& result);
+                    Runner& runner, Reporter& reporter, ProgramResult& result);

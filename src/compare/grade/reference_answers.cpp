@@ -24,20 +24,19 @@ std::string describe_failure(const RunResult& run) {
   }
 }
 
-// Runs primesplit; fails when it cannot be run or a stop was asked for.
-OrError<RunResult> run_primesplit(const std::string& reference, const std::string& input,
-                                  const RunLimits& limits, const char* argument,
-                                  const std::string& what) {
-  OrError<RunResult> ran = run_program(reference, input, limits, argument);
-  if (!ran) return setup_error(what + ": it could not be started: " + ran.error().message);
-  if (stop_signal()) return stopped_error();
-  return ran;
+RunRequest generate_request(const std::string& reference) {
+  return {reference, "", {0, reference_cap, reference_cap}, "-generate"};
 }
 
-OrError<std::string> generate_instance(const std::string& reference, unsigned long round) {
+// A run of primesplit that this tool could not set up.
+OrError<RunResult> started(const std::string& what, const OrError<RunResult>& run) {
+  if (!run) return setup_error(what + ": it could not be started: " + run.error().message);
+  return run;
+}
+
+OrError<std::string> generated_instance(unsigned long round, const OrError<RunResult>& ran) {
   std::string what = "primesplit -generate failed in round " + std::to_string(round);
-  OrError<RunResult> run =
-      run_primesplit(reference, "", {0, reference_cap, reference_cap}, "-generate", what);
+  OrError<RunResult> run = started(what, ran);
   if (!run) return run.error();
   if (run->ending != Ending::exited || run->status != 0 || run->out.empty())
     return setup_error(what + ": " + describe_failure(*run));
@@ -58,8 +57,10 @@ OrError<std::string> find_reference() {
   std::string reference = (dir.empty() ? std::string(".") : dir) + "/primesplit";
   if (dir.empty() || !is_executable_file(reference))
     return setup_error("cannot find primesplit beside this program (looked for " + reference + ")");
-  OrError<RunResult> help =
-      run_primesplit(reference, "", {10, mebibyte, mebibyte}, "-h", reference);
+  SerialRunner here;
+  OrError<Finished> finished = run_alone(here, {reference, "", {10, mebibyte, mebibyte}, "-h"});
+  if (!finished) return finished.error();
+  OrError<RunResult> help = started(reference, finished->run);
   if (!help) return help.error();
   if (help->ending != Ending::exited || help->status != 0 ||
       help->err.find("[-generate] [-h]") == std::string::npos)
@@ -68,10 +69,13 @@ OrError<std::string> find_reference() {
   return reference;
 }
 
-OrError<Expected> run_reference(const std::string& reference, const Case& named) {
+RunRequest reference_request(const std::string& reference, const Case& named) {
+  return {reference, named.input, {0, reference_cap, reference_cap}, ""};
+}
+
+OrError<Expected> reference_answer(const Case& named, const OrError<RunResult>& ran) {
   std::string what = "primesplit itself failed on check " + named.name;
-  OrError<RunResult> run =
-      run_primesplit(reference, named.input, {0, reference_cap, reference_cap}, nullptr, what);
+  OrError<RunResult> run = started(what, ran);
   if (!run) return run.error();
   if (run->ending != Ending::exited ||
       (run->status != 0 && run->status != primesplit::status::invalid_input))
@@ -79,31 +83,76 @@ OrError<Expected> run_reference(const std::string& reference, const Case& named)
   return Expected{std::move(run->out), std::move(run->err), run->status, run->wall_seconds};
 }
 
+OrError<Expected> run_reference(const std::string& reference, const Case& named) {
+  SerialRunner here;
+  OrError<Finished> finished = run_alone(here, reference_request(reference, named));
+  if (!finished) return finished.error();
+  return reference_answer(named, finished->run);
+}
+
 LiveCases::LiveCases(std::string reference, std::vector<Answered> given, unsigned long rounds)
-    : reference_(std::move(reference)), given_(std::move(given)) {
-  for (const Answered& answered : given_) names_.push_back(answered.named.name);
+    : reference_(std::move(reference)), given_count_(given.size()), round_asked_(rounds) {
+  for (Answered& answered : given) {
+    names_.push_back(answered.named.name);
+    cases_.push_back({State::known, std::move(answered)});
+  }
   for (unsigned long round = 1; round <= rounds; ++round)
-    for (std::string& name : derived_names("random-" + std::to_string(round)))
+    for (std::string& name : derived_names("random-" + std::to_string(round))) {
       names_.push_back(std::move(name));
+      cases_.emplace_back();
+    }
+}
+
+unsigned long LiveCases::round_of(std::size_t i) const {
+  return static_cast<unsigned long>((i - given_count_) / (input_classes().size() + 1)) + 1;
+}
+
+std::optional<RunRequest> LiveCases::work(std::size_t i) {
+  Entry& entry = cases_[i];
+  if (entry.state == State::known) {
+    entry.state = State::answering;
+    return reference_request(reference_, entry.answered.named);
+  }
+  if (entry.state != State::unknown || round_asked_[round_of(i) - 1]) return std::nullopt;
+  round_asked_[round_of(i) - 1] = true;
+  entry.state = State::generating;
+  return generate_request(reference_);
+}
+
+OrError<void> LiveCases::take_instance(std::size_t i, const OrError<RunResult>& run) {
+  unsigned long round = round_of(i);
+  OrError<std::string> instance = generated_instance(round, run);
+  if (!instance) return instance.error();
+  std::size_t first = given_count_ + (round - 1) * (input_classes().size() + 1);
+  std::vector<Case> made = derived_cases("random-" + std::to_string(round), *instance);
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    cases_[first + k].answered.named = std::move(made[k]);
+    cases_[first + k].state = State::known;
+  }
+  return {};
+}
+
+OrError<void> LiveCases::take(std::size_t i, const OrError<RunResult>& run) {
+  Entry& entry = cases_[i];
+  if (entry.state == State::generating) return take_instance(i, run);
+  if (entry.state != State::answering) return {};
+  OrError<Expected> expected = reference_answer(entry.answered.named, run);
+  if (!expected) return expected.error();
+  entry.answered.expected = std::move(*expected);
+  entry.state = State::answered;
+  return {};
 }
 
 OrError<Answered> LiveCases::answer(std::size_t i) {
-  Answered answered;
-  if (i < given_.size()) {
-    answered = given_[i];
-  } else {
-    std::size_t per_round = input_classes().size() + 1;
-    std::size_t in_round = (i - given_.size()) % per_round;
-    if (in_round == 0) {
-      unsigned long round = (i - given_.size()) / per_round + 1;
-      OrError<std::string> instance = generate_instance(reference_, round);
-      if (!instance) return instance.error();
-      round_ = derived_cases("random-" + std::to_string(round), *instance);
-    }
-    answered = {round_[in_round], {}, ""};
+  SerialRunner here;
+  while (!ready(i)) {
+    std::optional<RunRequest> request = work(i);
+    if (!request)
+      return setup_error("check " + names_[i] + " waits for a run that is not under way");
+    OrError<Finished> finished = run_alone(here, *request);
+    if (!finished) return finished.error();
+    if (OrError<void> taken = take(i, finished->run); !taken) return taken.error();
   }
-  OrError<Expected> expected = run_reference(reference_, answered.named);
-  if (!expected) return expected.error();
-  answered.expected = std::move(*expected);
-  return answered;
+  // Each case is answered once: what it held goes with it.
+  return std::move(cases_[i].answered);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,22 +16,44 @@ std::string reference_beside();
 // reference_beside(), verified to be primesplit.
 OrError<std::string> find_reference();
 
-// primesplit's answer on a case; its failure is a set-up error.
+// The run of primesplit that answers a case.
+RunRequest reference_request(const std::string& reference, const Case& named);
+
+// primesplit's answer on a case from that run; its failure is a set-up
+// error.
+OrError<Expected> reference_answer(const Case& named, const OrError<RunResult>& run);
+
+// The same, run here.
 OrError<Expected> run_reference(const std::string& reference, const Case& named);
 
 // Cases answered by primesplit as they come: the given inputs first, then
 // rounds of a generated instance and the inputs made from it
-// ("random-1", "random-1-crlf", ...).
+// ("random-1", "random-1-crlf", ...). A round's instance is generated when
+// the first of its cases asks for work.
 class LiveCases final : public AnsweredCases {
  public:
   LiveCases(std::string reference, std::vector<Answered> given, unsigned long rounds);
   std::size_t size() const override { return names_.size(); }
   const std::string& name(std::size_t i) const override { return names_[i]; }
   OrError<Answered> answer(std::size_t i) override;
+  bool ready(std::size_t i) const override { return cases_[i].state == State::answered; }
+  std::optional<RunRequest> work(std::size_t i) override;
+  OrError<void> take(std::size_t i, const OrError<RunResult>& run) override;
 
  private:
+  // unknown: its round's instance is not generated yet; generating: this
+  // case asked for it; known: its input is, answering: its answer is asked.
+  enum class State { unknown, generating, known, answering, answered };
+  struct Entry {
+    State state = State::unknown;
+    Answered answered;
+  };
+  unsigned long round_of(std::size_t i) const;  // from 1
+  OrError<void> take_instance(std::size_t i, const OrError<RunResult>& run);
+
   std::string reference_;
-  std::vector<Answered> given_;
+  std::size_t given_count_;
   std::vector<std::string> names_;
-  std::vector<Case> round_;  // the cases of the round being run
+  std::vector<Entry> cases_;
+  std::vector<bool> round_asked_;  // by round, from 0
 };

@@ -25,6 +25,9 @@ constexpr double grace_seconds = 0.5;
 // After the program's main process has ended, what it left behind is killed
 // and its pipes are drained for at most this long.
 constexpr double drain_seconds = 0.2;
+// What the sandbox's set-up may take, beyond the time limit, before the
+// program starts.
+constexpr double setup_seconds = 10;
 // bwrap's complaints are short; more is not kept.
 constexpr std::size_t diagnostics_cap = 65536;
 
@@ -321,11 +324,21 @@ void terminate(const Run& run) {
 
 void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_view input) {
   Clock clock;
-  clock.deadline = wall_limit(limits) > 0 ? clock.start + wall_limit(limits) : 0;
+  // Through the launcher, the limit counts from the program's start, which
+  // the launcher reports: the sandbox's set-up is not the program's time,
+  // and many checks at once can slow it down. Until then, the set-up has
+  // setup_seconds besides.
+  bool program_started = run.direct;
+  double setup = program_started ? 0 : setup_seconds;
+  clock.deadline = wall_limit(limits) > 0 ? clock.start + wall_limit(limits) + setup : 0;
   std::size_t written = 0;
   if (input.empty()) run.in.reset();
   bool ended = false;
   while (true) {
+    if (!program_started && run.processes.program_group > 0) {
+      program_started = true;
+      if (clock.deadline > 0 && clock.kill_at == 0) clock.deadline = now() + wall_limit(limits);
+    }
     if (!ended && (run.ended || has_ended(run.processes.started))) {
       ended = true;
       result.wall_seconds = now() - clock.start;
