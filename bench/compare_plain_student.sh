@@ -1,9 +1,10 @@
 #!/bin/sh
 # Times a default run of primesplit-compare (100 rounds) on a correct plain
 # solution, trial division by every j from 2 to 999999 on a digit array
-# (tests/compare/plain_student.cpp), and prints the figures beside the
-# target: such a run may take at most about 90 s, twice the 45 s it took
-# before the built inputs of each round. Then the plain solution's own work,
+# (tests/compare/plain_student.cpp), one check at a time (-j 1: the work of
+# the run, which the default spreads over the processors), and prints the
+# figures beside the target: such a run may take at most about 90 s, twice
+# the 45 s it took before the built inputs of each round. Then the plain solution's own work,
 # run directly on the inputs of a frozen set of the same checks: the fixed
 # checks in all, and the slowest case of each kind of a round (the drawn
 # one: at most 0.2 s).
@@ -26,7 +27,7 @@ status=0
 run=1
 while [ "$run" -le "$runs" ]; do
   started=$(date +%s%N)
-  (cd "$work" && "$compare" "$student") >"$work/out" 2>&1 || status=$?
+  (cd "$work" && "$compare" -j 1 "$student") >"$work/out" 2>&1 || status=$?
   ended=$(date +%s%N)
   tenths=$(((ended - started) / 100000000))
   echo "run $run: $((tenths / 10)).$((tenths % 10)) s wall (target: at most 90 s); $(tail -n 1 "$work/out")"
