@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 
 #include "cli/class_progress.h"
 #include "cli/class_workers.h"
@@ -26,7 +27,7 @@ struct Delivered {
 };
 
 Delivered run(std::size_t count, unsigned jobs,
-              const std::function<std::string(std::size_t)>& work) {
+              const std::function<std::string(std::size_t, unsigned)>& work) {
   Delivered delivered;
   OrError<ClassEnd> end = run_workers(count, jobs, work, [&](std::size_t i, WorkerResult result) {
     delivered.order.push_back(i);
@@ -62,7 +63,7 @@ struct Scratch {
 
 TEST(RunWorkers, DeliversInProgramOrderWhateverOrderTheyFinishIn) {
   // The first sleeps longest, so the workers finish in reverse order.
-  Delivered delivered = run(5, 5, [](std::size_t i) {
+  Delivered delivered = run(5, 5, [](std::size_t i, unsigned) {
     usleep(static_cast<useconds_t>((5 - i) * 40000));
     return "result " + std::to_string(i);
   });
@@ -76,23 +77,29 @@ TEST(RunWorkers, DeliversInProgramOrderWhateverOrderTheyFinishIn) {
 TEST(RunWorkers, RunsAtMostJobsAtOnceAndMoreThanOne) {
   Scratch scratch;
   ASSERT_FALSE(scratch.dir.empty());
-  Delivered delivered = run(8, 3, [&](std::size_t i) {
-    std::string mine = scratch.dir + "/" + std::to_string(i);
-    if (FILE* file = std::fopen(mine.c_str(), "w")) std::fclose(file);
+  // Each worker holds its slot, below jobs, alone: a file named by it,
+  // made only when none is there.
+  Delivered delivered = run(8, 3, [&](std::size_t, unsigned slot) {
+    std::string mine = scratch.dir + "/slot-" + std::to_string(slot);
+    int fd = open(mine.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return std::string("slot ") + std::to_string(slot) + " held twice";
+    close(fd);
     usleep(100000);
     std::size_t running = scratch.files();
     unlink(mine.c_str());
-    return std::to_string(running);
+    return slot < 3 ? std::to_string(running) : "slot " + std::to_string(slot);
   });
   std::size_t most = 0;
-  for (const WorkerResult& result : delivered.results)
+  for (const WorkerResult& result : delivered.results) {
+    ASSERT_EQ(result.bytes.find("slot"), std::string::npos) << result.bytes;
     most = std::max(most, static_cast<std::size_t>(std::stoul(result.bytes)));
+  }
   EXPECT_LE(most, 3u);
   EXPECT_GE(most, 2u);
 }
 
 TEST(RunWorkers, LargeResultsArriveWhole) {
-  Delivered delivered = run(3, 3, [](std::size_t i) {
+  Delivered delivered = run(3, 3, [](std::size_t i, unsigned) {
     std::string bytes(3 << 20, static_cast<char>('a' + i));
     bytes[12345] = '\0';
     return bytes;
@@ -105,7 +112,7 @@ TEST(RunWorkers, LargeResultsArriveWhole) {
 }
 
 TEST(RunWorkers, AWorkerThatDiesIsReportedAndTheOthersGoOn) {
-  Delivered delivered = run(3, 2, [](std::size_t i) -> std::string {
+  Delivered delivered = run(3, 2, [](std::size_t i, unsigned) -> std::string {
     if (i == 1) std::abort();
     if (i == 2) _exit(3);
     return "fine";
@@ -134,7 +141,7 @@ TEST(RunWorkersDeathTest, AStopEndsEveryWorker) {
         std::size_t delivered = 0;
         OrError<ClassEnd> end = run_workers(
             4, 4,
-            [&](std::size_t i) {
+            [&](std::size_t i, unsigned) {
               if (i == 0) kill(getppid(), SIGTERM);
               // A worker stops when asked, as grading does after a run.
               for (int tenth = 0; tenth < 50 && !stop_signal(); ++tenth) usleep(100000);

@@ -31,6 +31,54 @@ test_kills_what_escapes_the_group() {
   done
 }
 
+# In a PID namespace whose /proc is not its own (unshare without
+# --mount-proc), a check of a program deaf to SIGTERM still ends at the time
+# limit, and nothing of it is left: the tool once read another namespace's
+# pids there and spun on them for ever. Root mounts a /proc of its own; an
+# ordinary user's runs are contained by the launcher and the program's
+# process group, without a sandbox, which bwrap cannot make there.
+test_where_proc_is_not_its_own() {
+  command -v unshare >/dev/null || {
+    echo "skipped: no unshare (util-linux) to make a PID namespace"
+    exit 77
+  }
+  program=$(own_copy student_ignores_sigterm)
+  # Who runs the tool (itself, or an ordinary user when it is root), and how.
+  rows=
+  for mode in $(modes); do rows="$rows self:$mode"; done
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 1777 "$scratch/cwd" "$scratch/tmp"
+    rows="$rows user:sandbox user:--no-sandbox"
+  fi
+  tool=$(reachable_tool)
+  for row in $rows; do
+    who=${row%%:*}
+    mode=${row#*:}
+    as=
+    namespace="unshare --pid --fork"
+    if [ "$who" = user ] || [ "$(id -u)" -ne 0 ]; then
+      namespace="unshare --user --pid --fork"
+      [ "$(id -u)" -ne 0 ] || as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    fi
+    started=$(now_ms)
+    set +e
+    # shellcheck disable=SC2046,SC2086 # the options are split on purpose.
+    timeout -s KILL 20 $as $namespace "$tool" $(mode_options "$mode") -t 0.5 --wall-time 0.5 \
+      "$program" 0 \
+      >"$scratch/out" 2>"$scratch/err" </dev/null
+    status=$?
+    set -e
+    took=$(($(now_ms) - started))
+    expect_status 1
+    expect_in out "timed out"
+    [ "$took" -lt 10000 ] || fail "$row: the check took $took ms"
+    none_left "$program"
+    if [ "$who" = user ] && [ "$mode" = sandbox ]; then
+      expect_in err "without a sandbox: no sandbox where /proc is another PID namespace's"
+    fi
+  done
+}
+
 # A program that writes a forged report over the tool's standard output
 # through /proc and kills the tool gets neither: the report is the tool's.
 test_report_cannot_be_forged() {
@@ -48,7 +96,8 @@ test_report_cannot_be_forged() {
   : >"$scratch/out"
   chown 65534 "$scratch/out"
   set +e
-  setpriv --reuid=65534 --regid=65534 --clear-groups "$COMPARE" --no-sandbox --format junit \
+  tool=$(reachable_tool)
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" --no-sandbox --format junit \
     "$(hostile forges_report)" 0 >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
   set -e
@@ -66,7 +115,7 @@ sys.exit(suite.tag != "testsuite" or suite.get("failures") != "0" or len(suite) 
 }
 
 # Only the three pipes reach the program, not what the tool inherited; run
-# as root without a sandbox, the program is nobody.
+# as root without a sandbox, the program is an unprivileged uid.
 test_what_the_program_inherits() {
   printf '1\n0\n' >"$scratch/input"
   make_probe no-inherited-descriptor '[ ! -e /dev/fd/9 ] && [ -e /dev/fd/2 ]'

@@ -21,27 +21,73 @@ run_test() {
   }
   test_name=$1
   topic=$(basename "$0" .sh)
-  scratch=$WORK_DIR/$topic.$test_name
   command -v "test_$test_name" >/dev/null || fail "$0 has no function test_$test_name"
+  work_where_programs_reach
+  scratch=$WORK_DIR/$topic.$test_name
   rm -rf "$scratch"
   mkdir -p "$scratch/cwd" "$scratch/tmp"
   cd "$scratch/cwd"
   export TMPDIR="$scratch/tmp"
-  skip_if_unreachable_as_nobody
   "test_$test_name"
 }
 
-# As root without a sandbox the tool runs programs as nobody, who must be
-# able to reach them: a tree inside a private directory such as /root
-# cannot be tested that way.
-skip_if_unreachable_as_nobody() {
-  [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || return 0
-  setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$STUDENTS/student_correct" &&
+# Run by root, the tool runs programs as an unprivileged uid, which cannot
+# enter a tree under a private directory (/root, mktemp -d). Without a
+# sandbox the tool still starts a program there, but the program cannot
+# start what lies beside it (the fixtures run primesplit, or read their
+# set, by path): the scratch directories and a copy of the fixtures then go
+# under /tmp, where any user reaches them. The tests of the private
+# directory itself make one of their own.
+work_where_programs_reach() {
+  [ "$(id -u)" = 0 ] && [ "$(uname -s)" = Linux ] || return 0
+  setpriv --reuid=60000 --regid=60000 --clear-groups test -x "$STUDENTS/student_correct" &&
     return 0
-  have_sandbox && return 0
-  echo "skipped: as root without a sandbox the tool runs programs as nobody, who cannot" \
-    "reach $STUDENTS; put the tree where nobody can read it, or allow bubblewrap's namespaces"
-  exit 77
+  base=/tmp/primesplit-compare-tests.$(printf '%s' "$WORK_DIR" | cksum | cut -d ' ' -f 1)
+  mkdir -p "$base"
+  [ -O "$base" ] && [ ! -L "$base" ] || {
+    echo "$base is not root's own directory" >&2
+    exit 1
+  }
+  chmod 755 "$base"
+  WORK_DIR=$base/work
+  # One copy for each build of the fixtures, made whole before it is used.
+  # shellcheck disable=SC2012 # the listing only tells one build from another.
+  copy=$base/students.$(ls -l --full-time "$STUDENTS" | cksum | cut -d ' ' -f 1)
+  if [ ! -d "$copy" ]; then
+    cp -R "$STUDENTS" "$copy.$$"
+    mv -T "$copy.$$" "$copy" 2>/dev/null || rm -rf "$copy.$$"
+  fi
+  STUDENTS=$copy
+  private_tree=yes
+}
+
+# The directory nearest the reference that an unprivileged uid can see but
+# not enter (/root, the mktemp -d directory), where the tree is under one;
+# else the reference itself.
+private_directory() {
+  found=$PRIMESPLIT
+  [ -n "${private_tree:-}" ] || {
+    echo "$found"
+    return
+  }
+  while ! setpriv --reuid=60000 --regid=60000 --clear-groups test -e "$found"; do
+    found=$(dirname "$found")
+  done
+  echo "$found"
+}
+
+# The path of primesplit-compare in a copy beside primesplit and its
+# launcher that any user can run, where the tree is private.
+reachable_tool() {
+  [ -n "${private_tree:-}" ] || {
+    echo "$COMPARE"
+    return
+  }
+  if [ ! -d "$scratch/tool" ]; then
+    mkdir -p "$scratch/tool"
+    cp "$COMPARE" "$PRIMESPLIT" "$(dirname "$COMPARE")/primesplit-compare-launch" "$scratch/tool"
+  fi
+  echo "$scratch/tool/$(basename "$COMPARE")"
 }
 
 # Milliseconds of the wall clock; macOS's date has no %N.
@@ -165,8 +211,8 @@ none_left() {
 }
 
 # $scratch/programs, with a copy of primesplit in reference/ for the programs
-# there to run. Writable for anyone: run as nobody, a program may write
-# there too.
+# there to run. Writable for anyone: run by root as another uid, a program
+# may write there too.
 programs_dir() {
   mkdir -p "$scratch/programs/reference"
   chmod 1777 "$scratch/programs"
@@ -225,8 +271,9 @@ compare_as() {
     compare "$@"
     return
   fi
+  tool=$(reachable_tool)
   set +e
-  setpriv --reuid=65534 --regid=65534 --clear-groups "$COMPARE" "$@" >"$scratch/out" \
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" "$@" >"$scratch/out" \
     2>"$scratch/err" </dev/null
   status=$?
   set -e

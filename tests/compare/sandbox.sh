@@ -27,6 +27,11 @@ test_what_the_program_sees() {
   needs_sandbox
   printf 'answers\n' >"$scratch/secret"
   printf '1\n0\n' >"$scratch/input"
+  # The way to the programs when it runs through /tmp: all else there is new.
+  shown=$(printf '%s' "$scratch" | sed -n 's|^/tmp/\([^/]*\).*|\1|p')
+  shown=${shown:-work}
+  # What the program could see of the reference's way without the sandbox.
+  private=$(private_directory)
   while IFS='#' read -r name condition; do
     make_probe "$name" "$condition"
     compare -i "$scratch/input" "$scratch/programs/$name"
@@ -38,11 +43,11 @@ test_what_the_program_sees() {
 empty-working-directory#[ -z "\$(ls -A)" ] && [ "\$(pwd)" != "$scratch/cwd" ]
 writable-working-directory#touch scratch-file && [ ! -e "$scratch/cwd/scratch-file" ]
 teachers-files-hidden#[ ! -e "$scratch/secret" ] && [ ! -e "$scratch/cwd" ]
-reference-hidden#[ ! -e "$PRIMESPLIT" ] && [ ! -e "$COMPARE" ]
+reference-hidden#[ ! -e "$PRIMESPLIT" ] && [ ! -e "$COMPARE" ] && [ ! -e "$private" ]
 program-read-only#! touch "\$0.changed" 2>/dev/null
 own-processes-only#[ "\$(ls /proc | grep -c '^[0-9]')" -lt 10 ]
 no-network#[ "\$(grep -c : /proc/net/dev)" -eq 1 ]
-fresh-tmp#[ "\$(ls -A /tmp)" = work ]
+fresh-tmp#[ -z "\$(ls -A /tmp | grep -vx -e work -e "$shown")" ]
 EOF
 }
 
@@ -109,6 +114,19 @@ EOF
   expect_status 2
   expect_in err "the sandbox could not be made: bwrap: Can't mount proc"
   if grep -q '^FAIL' "$scratch/out"; then fail "bwrap's failure became a verdict"; fi
+  # Where a bare sandbox can be made but not the one around this program,
+  # the run stops: it never goes on without one.
+  cat >"$scratch/bin/bwrap" <<EOF
+#!/bin/sh
+case " \$* " in *" $STUDENTS "*) ;; *) exec "$real_bwrap" "\$@" ;; esac
+echo "bwrap: Can't create file at $STUDENTS: No space left on device" >&2
+exit 1
+EOF
+  PATH=$scratch/bin:$PATH compare "$(student correct)" 0
+  expect_status 2
+  expect_in err "the sandbox around $(student correct) could not be made: bwrap: Can't create file at $STUDENTS"
+  expect_not_in err "without a sandbox"
+  [ ! -s "$scratch/out" ] || fail "a report was written"
 }
 
 # A class run probes the sandbox once, in the parent, and hands the result

@@ -28,7 +28,7 @@ $(student correct) 1 2#too many arguments
 -i missing.txt $(student correct)#cannot read missing.txt
 --tests missing $(student correct)#cannot read the test set missing
 --make-tests set -k#--make-tests cannot be used with
---make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --max-processes, --wall-time, --no-sandbox, --ro-bind or --env
+--make-tests set -m 1#--make-tests cannot be used with -t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --max-processes, --wall-time, --no-sandbox, --ro-bind, --env or --uid-range
 --make-tests set --env HOME#--make-tests cannot be used with
 --make-tests set --max-processes 8#--make-tests cannot be used with
 --wall-time 1 --add-test set name input#--add-test cannot be used with
@@ -36,6 +36,7 @@ $(student correct) 1 2#too many arguments
 --max-processes 4194305 $(student correct)#--max-processes must be a whole number from 0 to 4194304: 4194305
 --wall-time 0 $(student correct)#the wall-clock limit must be a positive number of seconds: 0
 --wall-time x $(student correct)#the wall-clock limit must be a positive number of seconds: x
+--make-tests set --uid-range 1-2#--make-tests cannot be used with
 -m x $(student correct)#the memory limit must be a whole number of MiB from 0 to 1048576: x
 -m 1048577 $(student correct)#the memory limit must be a whole number of MiB
 -m -1 $(student correct)#the memory limit must be a whole number of MiB
@@ -43,6 +44,12 @@ $(student correct) 1 2#too many arguments
 --env#--env needs a value
 --env A=B $(student correct)#--env takes the name of a variable, without '=': A=B
 --env= $(student correct)#--env takes the name of a variable, without '=': 
+--uid-range#--uid-range needs a value
+--uid-range 60000 $(student correct)#--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: 60000
+--uid-range 5-4 $(student correct)#--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: 5-4
+--uid-range 0-10 $(student correct)#--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: 0-10
+--uid-range x-y $(student correct)#--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: x-y
+--uid-range 1-4294967295 $(student correct)#--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: 1-4294967295
 no-such-program#not found in PATH
 cd#a shell builtin cannot be checked
 ./no-such-program#cannot run ./no-such-program: no such file
@@ -83,6 +90,7 @@ test_help() {
   expect_in out "--no-sandbox"
   expect_in out "--ro-bind DIR"
   expect_in out "--env NAME"
+  expect_in out "--uid-range FIRST-LAST"
 }
 
 test_version() {

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,17 +24,20 @@ namespace {
 
 // How often the parent looks at stop_signal() when no worker speaks.
 constexpr int poll_milliseconds = 200;
+// A stopped worker ends its run and exits well within this.
+constexpr double stop_seconds = 5;
 
 struct Worker {
   std::size_t index = 0;
+  unsigned slot = 0;
   pid_t pid = -1;
   Fd fd;  // the read end of its pipe
   std::string bytes;
 };
 
-[[noreturn]] void be_worker(int fd, std::size_t index,
-                            const std::function<std::string(std::size_t)>& work) {
-  std::string bytes = work(index);
+[[noreturn]] void be_worker(int fd, std::size_t index, unsigned slot,
+                            const std::function<std::string(std::size_t, unsigned)>& work) {
+  std::string bytes = work(index, slot);
   if (int signal_number = stop_signal()) _exit(128 + signal_number);
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -46,8 +50,19 @@ struct Worker {
   _exit(0);
 }
 
-OrError<void> start_worker(std::size_t index, const std::function<std::string(std::size_t)>& work,
+// The lowest slot no active worker holds.
+unsigned free_slot(const std::vector<Worker>& active) {
+  for (unsigned slot = 0;; ++slot) {
+    bool held = false;
+    for (const Worker& worker : active) held = held || worker.slot == slot;
+    if (!held) return slot;
+  }
+}
+
+OrError<void> start_worker(std::size_t index,
+                           const std::function<std::string(std::size_t, unsigned)>& work,
                            std::vector<Worker>& active) {
+  unsigned slot = free_slot(active);
   int fds[2];
   if (pipe(fds) != 0) {
     return setup_error(std::string("cannot make a pipe for a worker: ") + std::strerror(errno));
@@ -60,14 +75,14 @@ OrError<void> start_worker(std::size_t index, const std::function<std::string(st
   if (pid == 0) {
     result.read.reset();
     for (Worker& other : active) other.fd.reset();
-    be_worker(result.write.get(), index, work);
+    be_worker(result.write.get(), index, slot, work);
   }
   result.write.reset();
   if (pid < 0) {
     return setup_error(std::string("cannot start a worker process: ") + std::strerror(errno));
   }
   fcntl(result.read.get(), F_SETFL, fcntl(result.read.get(), F_GETFL) | O_NONBLOCK);
-  active.push_back({index, pid, std::move(result.read), {}});
+  active.push_back({index, slot, pid, std::move(result.read), {}});
   return {};
 }
 
@@ -91,9 +106,35 @@ WorkerResult reap(Worker& worker) {
   return result;
 }
 
+// Whether the worker has ended, after waiting for it until deadline
+// (CLOCK_MONOTONIC seconds) at most.
+bool ended_by(const Worker& worker, double deadline) {
+  while (true) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(worker.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == worker.pid)
+      return true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 >= deadline)
+      return false;
+    timespec pause{0, 10000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// SIGTERM, which a worker takes as a stop at its next run; SIGKILL to one
+// that has not ended within stop_seconds.
 void stop_all(std::vector<Worker>& active) {
   for (const Worker& worker : active) kill(worker.pid, SIGTERM);
-  for (Worker& worker : active) reap(worker);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  double deadline =
+      static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 + stop_seconds;
+  for (Worker& worker : active) {
+    if (!ended_by(worker, deadline)) kill(worker.pid, SIGKILL);
+    reap(worker);
+  }
   active.clear();
 }
 
@@ -114,7 +155,7 @@ bool read_some(Worker& worker) {
 }  // namespace
 
 OrError<ClassEnd> run_workers(
-    std::size_t count, unsigned jobs, const std::function<std::string(std::size_t)>& work,
+    std::size_t count, unsigned jobs, const std::function<std::string(std::size_t, unsigned)>& work,
     const std::function<void(std::size_t, WorkerResult)>& deliver,
     const std::function<void(std::size_t, const WorkerResult&)>& finished) {
   if (jobs == 0) jobs = 1;

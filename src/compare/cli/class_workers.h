@@ -18,7 +18,8 @@ struct WorkerResult {
 
 enum class ClassEnd { done, stopped };
 
-// Runs work(i) for every i below count, each in a forked worker; deliver
+// Runs work(i, slot) for every i below count, each in a forked worker, slot
+// below jobs and held by no other worker at the same time; deliver
 // gets the results in the order of i, each as soon as it and every one
 // before it are in. A worker that is stopped by SIGINT or SIGTERM (see
 // stop_signal) exits without a result, and the run ends as stopped once
@@ -27,7 +28,7 @@ enum class ClassEnd { done, stopped };
 // finished, if given, hears of each result as soon as its worker has ended,
 // in any order.
 OrError<ClassEnd> run_workers(
-    std::size_t count, unsigned jobs, const std::function<std::string(std::size_t)>& work,
+    std::size_t count, unsigned jobs, const std::function<std::string(std::size_t, unsigned)>& work,
     const std::function<void(std::size_t, WorkerResult)>& deliver,
     const std::function<void(std::size_t, const WorkerResult&)>& finished = {});
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/class_progress.h"
@@ -16,6 +17,7 @@
 #include "run/reference_copies.h"
 #include "run/run_pool.h"
 #include "run/run_program.h"
+#include "run/run_uids.h"
 
 namespace {
 
@@ -68,24 +70,40 @@ unsigned job_budget(const Options& options) {
   return options.jobs ? options.jobs : processor_count();
 }
 
+// Run by root: a uid of --uid-range for each of count programs graded at
+// once, each uid in use said on the way. Otherwise each is 0: the tool's
+// own user.
+OrError<std::vector<uid_t>> claim_uids(const Options& options, std::size_t count) {
+  if (geteuid() != 0) return std::vector<uid_t>(count, 0);
+  std::vector<std::string> notes;
+  OrError<std::vector<uid_t>> uids = claim_run_uids(options.uid_range, count, notes);
+  for (const std::string& note : notes)
+    std::fprintf(stderr, "primesplit-compare: %s\n", note.c_str());
+  return uids;
+}
+
 // One program in its sandbox (or contained without one), in the process
-// that grades it, with up to checks_at_once of its checks running at once
-// (beyond the first, only with a token where there are tokens): one runs
-// here, as it always did; more run in a pool's processes.
+// that grades it, as request.uid when the tool is root, with up to checks_at_once of its checks
+// running at once (beyond the first, only with a token where there are tokens): one runs here, as
+// it always did; more run in a pool's processes.
 OrError<void> grade_isolated(const Options& options, const IsolationRequest& request,
                              const SandboxProbe& probe, const std::string& program,
                              const std::string& reference, AnsweredCases& cases, Reporter& reporter,
-                             ProgramResult& result, unsigned checks_at_once, Tokens tokens = {}) {
+                             ProgramResult& result, unsigned checks_at_once, Tokens tokens = {},
+                             std::vector<uid_t> slot_uids = {}) {
   Sandbox sandbox;
   GradeOptions grading = grade_options(options, reference);
   OrError<Isolation> isolation = isolate(request, probe, program, sandbox);
   if (!isolation) return isolation.error();
   grading.isolation = *isolation;
+  // A pool's slots each run as a uid of slot_uids; slots that found none
+  // would share the program's, whose processes no run may then kill all of.
+  grading.isolation.uid_shared = checks_at_once > 1;
   if (checks_at_once <= 1) {
     SerialRunner here;
     return grade(program, cases, grading, here, reporter, result);
   }
-  RunPool pool(checks_at_once, grading.isolation, tokens);
+  RunPool pool(checks_at_once, grading.isolation, tokens, std::move(slot_uids));
   return grade(program, cases, grading, pool, reporter, result);
 }
 
@@ -115,12 +133,12 @@ ProgramResult not_graded(const AnsweredCases& cases, ProgramResult partial, std:
 std::string grade_in_worker(const Options& options, const IsolationRequest& request,
                             const SandboxProbe& probe, const std::string& program,
                             const std::string& reference, AnsweredCases& cases,
-                            unsigned checks_at_once, Tokens tokens) {
+                            unsigned checks_at_once, Tokens tokens, std::vector<uid_t> slot_uids) {
   become_worker();
   SilentReporter silent;
   ProgramResult result;
   OrError<void> graded = grade_isolated(options, request, probe, program, reference, cases, silent,
-                                        result, checks_at_once, tokens);
+                                        result, checks_at_once, tokens, std::move(slot_uids));
   if (graded) return encode_result(result);
   if (graded.error().kind == ErrorKind::stopped) return "";
   return encode_result(not_graded(cases, std::move(result), graded.error().message));
@@ -179,14 +197,23 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
   }
   // The sandbox probed once, here, for every worker; one that cannot be
   // made here is the class's set-up error, said once.
+  unsigned jobs = job_budget(options);
+  std::size_t workers = std::min<std::size_t>(jobs, programs.size());
+  // As many uids for each worker as it may run checks at once.
+  OrError<std::vector<uid_t>> uids = claim_uids(options, workers * jobs);
+  if (!uids) return uids.error();
   SandboxProbe probe;
   IsolationRequest request = isolation_request(options, reference);
+  request.uid = (*uids)[0];
   for (std::size_t i = 0; i < programs.size(); ++i) {
     if (!unrunnable[i].empty()) continue;
     OrError<SandboxProbe> probed = probe_isolation(request, programs[i]);
     if (!probed) return probed.error();
     probe = std::move(*probed);
     Sandbox sandbox;
+    // Without a sandbox there is nothing to find out, and each program's
+    // own trouble is its own.
+    if (options.no_sandbox) break;
     if (OrError<Isolation> first = isolate(request, probe, programs[i], sandbox); !first)
       return first.error();
     break;
@@ -195,14 +222,18 @@ OrError<void> grade_class(const Options& options, const std::string& reference,
   // allows, each with one check at once, and the rest of it as tokens that
   // any worker takes for a check more while it runs; a worker that ends with
   // no program left to take its place leaves its own to the others.
-  unsigned jobs = job_budget(options);
-  std::size_t workers = std::min<std::size_t>(jobs, programs.size());
   OrError<Pipe> budget = token_pipe(jobs - workers);
   if (!budget) return budget.error();
   Tokens tokens{budget->read.get(), budget->write.get()};
-  auto work = [&](std::size_t i) {
+  // Each worker's program runs as the uid of its slot.
+  auto work = [&](std::size_t i, unsigned slot) {
     if (!unrunnable[i].empty()) return encode_result(not_graded(cases, {}, unrunnable[i]));
-    return grade_in_worker(options, request, probe, programs[i], reference, cases, jobs, tokens);
+    auto first = uids->begin() + static_cast<std::ptrdiff_t>(slot * jobs);
+    std::vector<uid_t> mine(first, first + jobs);
+    IsolationRequest own = request;
+    own.uid = mine[0];
+    return grade_in_worker(options, own, probe, programs[i], reference, cases, jobs, tokens,
+                           std::move(mine));
   };
   ClassProgress progress(programs.size(), isatty(2));
   std::size_t ended = 0;
@@ -234,11 +265,14 @@ OrError<void> grade_one(const Options& options, const std::string& reference, An
   ProgramResult result;
   OrError<void> graded = [&]() -> OrError<void> {
     if (!program) return program.error();
+    OrError<std::vector<uid_t>> uids = claim_uids(options, job_budget(options));
+    if (!uids) return uids.error();
     IsolationRequest request = isolation_request(options, reference);
+    request.uid = (*uids)[0];
     OrError<SandboxProbe> probe = probe_isolation(request, *program);
     if (!probe) return probe.error();
     return grade_isolated(options, request, *probe, *program, reference, cases, reporter, result,
-                          job_budget(options));
+                          job_budget(options), {}, std::move(*uids));
   }();
   if (graded) {
     outcome.any_failed = tally(result).failed > 0;

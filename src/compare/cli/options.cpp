@@ -20,8 +20,8 @@ constexpr const char* usage_lines =
     "       primesplit-compare --add-test DIR NAME INPUT\n"
     "       primesplit-compare --merge-gradebooks OUT IN...\n"
     "  (each but --make-tests, --add-test and --merge-gradebooks also takes -j N,\n"
-    "  -m MIB, --max-processes N, --wall-time SECONDS, --no-sandbox, --ro-bind DIR\n"
-    "  and --env NAME)\n";
+    "  -m MIB, --max-processes N, --wall-time SECONDS, --no-sandbox, --ro-bind DIR,\n"
+    "  --env NAME and --uid-range FIRST-LAST)\n";
 
 constexpr const char* option_lines =
     "  -t SECONDS        CPU-time limit for each run of PROGRAM, all its processes\n"
@@ -58,6 +58,10 @@ constexpr const char* option_lines =
     "                    copies of primesplit at its top and in its bin/ are hidden\n"
     "  --env NAME        pass the variable NAME to PROGRAM, which otherwise gets\n"
     "                    only PATH, HOME, LANG=C.UTF-8, TZ and *SAN_OPTIONS\n"
+    "  --uid-range FIRST-LAST\n"
+    "                    run by root, run PROGRAM as one of these uids, never as\n"
+    "                    root: one for each check run at once (-j), each owning\n"
+    "                    no process or file at start (default 60000-60999)\n"
     "  -h, --help        print this help\n"
     "  --version         print the version\n"
     "With several programs, --gradebook or --format json every check runs, as with\n"
@@ -156,6 +160,7 @@ enum LongOnly {
   max_processes_option,
   wall_time_option,
   env_option,
+  uid_range_option,
 };
 
 const option long_options[] = {
@@ -175,6 +180,7 @@ const option long_options[] = {
     {"max-processes", required_argument, nullptr, max_processes_option},
     {"wall-time", required_argument, nullptr, wall_time_option},
     {"env", required_argument, nullptr, env_option},
+    {"uid-range", required_argument, nullptr, uid_range_option},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -194,18 +200,19 @@ struct Given {
   bool memory = false;
   bool max_processes = false;
   bool wall_time = false;
+  bool uid_range = false;
   // Any option of grading, which writing or merging files cannot take.
   bool grading(const Options& options) const {
     return seconds || format || jobs || max_timeouts || memory || max_processes || wall_time ||
-           options.keep_going || !options.input_file.empty() || !options.tests_dir.empty() ||
-           !options.gradebook.empty() || options.no_sandbox || !options.ro_binds.empty() ||
-           !options.env_names.empty();
+           uid_range || options.keep_going || !options.input_file.empty() ||
+           !options.tests_dir.empty() || !options.gradebook.empty() || options.no_sandbox ||
+           !options.ro_binds.empty() || !options.env_names.empty();
   }
 };
 
 constexpr const char* grading_options =
     "-t, -k, --format, -i, --tests, -j, --gradebook, --max-timeouts, -m, --max-processes, "
-    "--wall-time, --no-sandbox, --ro-bind or --env";
+    "--wall-time, --no-sandbox, --ro-bind, --env or --uid-range";
 
 OrError<void> alone(const char* option_name, const Options& options, const Given& given) {
   int actions =
@@ -347,6 +354,12 @@ OrError<Options> parse_options(int argc, char** argv) {
         break;
       case ro_bind_option:
         options.ro_binds.push_back(optarg);
+        break;
+      case uid_range_option:
+        if (!parse_uid_range(optarg, options.uid_range))
+          return usage_error("--uid-range must be FIRST-LAST, two uids from 1 to 4294967294: " +
+                             std::string(optarg));
+        given.uid_range = true;
         break;
       case env_option:
         if (!is_variable_name(optarg))

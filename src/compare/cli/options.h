@@ -7,6 +7,7 @@
 
 #include "report/reporter.h"
 #include "run/error.h"
+#include "run/run_uids.h"
 
 enum class Action { grade, make_tests, add_test, merge_gradebooks, help, version };
 
@@ -34,6 +35,7 @@ struct Options {
   bool no_sandbox = false;
   std::vector<std::string> ro_binds;   // --ro-bind, as given
   std::vector<std::string> env_names;  // --env: passed to the program besides its own
+  UidRange uid_range;                  // --uid-range: the uids root runs programs as
 };
 
 // Reads and validates the whole command line; fails with a usage error.

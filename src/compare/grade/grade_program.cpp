@@ -1,6 +1,7 @@
 #include "grade/grade_program.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "grade/explain.h"
@@ -103,6 +104,18 @@ OrError<std::optional<Shrunk>> shrink_failure(const std::string& program,
       shrink_budget);
   if (failed_to_try) return *failed_to_try;
   return std::optional<Shrunk>(std::move(shrunk));
+}
+
+// Run by root as another uid, a refusal is that uid's, which the user
+// could not tell from the words alone.
+std::string as_uid(const std::string& program, const Isolation& isolation) {
+  return isolation.uid == 0 ? program : program + " as uid " + std::to_string(isolation.uid);
+}
+
+std::string exec_failure(const Isolation& isolation, int exec_errno) {
+  std::string words = error_text(exec_errno);
+  if (isolation.uid == 0 || (exec_errno != EACCES && exec_errno != EPERM)) return words;
+  return words + " (that uid may not run it, or its interpreter); run this as an ordinary user";
 }
 
 // The program cannot be started: no verdict, a set-up error.
@@ -275,7 +288,8 @@ class Grading {
     if (!ran) return cannot_run(program_, ran.error().message, reporter_);
     const RunResult& yours = *ran;
     if (yours.ending == Ending::exec_failed)
-      return cannot_run(program_, error_text(yours.exec_errno), reporter_);
+      return cannot_run(as_uid(program_, options_.isolation),
+                        exec_failure(options_.isolation, yours.exec_errno), reporter_);
     if (yours.ending == Ending::sandbox_failure)  // not the program's doing: no verdict
       return cannot_run(program_, "the sandbox " + yours.sandbox_error, reporter_);
     if (check.starved == 2) {

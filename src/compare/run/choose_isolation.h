@@ -1,7 +1,10 @@
 // How the graded program runs: in the bubblewrap sandbox where this system
-// can make one, else contained alone (as nobody when this tool is root),
-// which a live run says in one line and --tests refuses unless told.
+// can make one, else contained alone, which a live run says in one line and
+// --tests refuses unless told. Run by root, the program is an unprivileged
+// uid either way, and the sandbox shows it so that this uid can run it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <string>
@@ -19,6 +22,7 @@ struct IsolationRequest {
   std::vector<std::string> env_names;         // --env
   std::vector<std::string> reference_copies;  // find_reference_copies, masked where shown
   std::string reference;                      // primesplit, or "": matched beside the program
+  uid_t uid = 0;                              // run by root: the uid the program runs as
 };
 
 // What a command line learns once, before its first program runs: where
@@ -34,13 +38,15 @@ struct SandboxProbe {
 };
 
 // Finds the launcher and makes the sandbox once around program's --probe.
-// Fails with a set-up error (no launcher, a wrong --ro-bind).
+// Fails with a set-up error (no launcher, a wrong --ro-bind, a sandbox
+// that cannot be made around program where a bare one can).
 OrError<SandboxProbe> probe_isolation(const IsolationRequest& request, const std::string& program);
 
 // How program runs, from the probe, without probing again (the isolation
 // may point into sandbox): the program's environment, and in the sandbox
 // every copy of primesplit and the frozen set masked where a bind shows
-// them. Fails with a set-up error: a wrong --ro-bind, or --tests where the
-// sandbox cannot be made.
+// them. Fails with a set-up error: a wrong --ro-bind, --tests where the
+// sandbox cannot be made, or without one a program that its uid cannot
+// run.
 OrError<Isolation> isolate(const IsolationRequest& request, const SandboxProbe& probe,
                            const std::string& program, Sandbox& sandbox);

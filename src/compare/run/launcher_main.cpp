@@ -1,11 +1,11 @@
-// primesplit-compare-launch [--as-nobody] [--probe] [--max-tasks N]
+// primesplit-compare-launch [--uid N] [--probe] [--max-tasks N]
 // [--watch-files] PROGRAM [ARGUMENT]:
 // started by primesplit-compare, inside the sandbox or not, it starts
 // PROGRAM as its child and reports on descriptor 4 (launcher_protocol.h).
 // Inside the sandbox it is the first process of the PID namespace, which
 // the program cannot signal; when it ends, every process left there ends.
 #include <fcntl.h>
-#include <pwd.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -17,13 +17,14 @@
 #include <cstring>
 #include <ctime>
 #ifdef __linux__
-#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #endif
 
 #include "run/launcher_protocol.h"
+
+extern char** environ;
 
 namespace {
 
@@ -54,28 +55,13 @@ std::int64_t now_microseconds() {
   return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-// Root can open the checker's /proc entries even when it is not dumpable.
-bool become_nobody() {
-  const passwd* nobody = getpwnam("nobody");
-  uid_t uid = nobody ? nobody->pw_uid : static_cast<uid_t>(nobody_id);
-  gid_t gid = nobody ? nobody->pw_gid : static_cast<gid_t>(nobody_id);
-#ifdef __linux__
-  if (setgroups(0, nullptr) != 0) return false;
-#endif
-  return setgid(gid) == 0 && setuid(uid) == 0 && getuid() == uid;
-}
-
-void set_up_self(bool as_nobody) {
+void set_up_self() {
   pid_t parent = getppid();
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  if (as_nobody && !become_nobody()) {
-    send(LaunchEvent::exec_failed, errno ? errno : EPERM);
-    _exit(126);
-  }
 #ifdef __linux__
-  // Both after the change of user, which clears them: the launcher dies
-  // with the checker (or bwrap), and the program cannot trace or read it.
+  // The launcher dies with the checker (or bwrap), and the program cannot
+  // trace or read it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);
   prctl(PR_SET_DUMPABLE, 0);
@@ -90,23 +76,64 @@ void set_up_self(bool as_nobody) {
   signal(SIGPIPE, SIG_IGN);
 }
 
+[[noreturn]] void fail_to_start() {
+  LaunchRecord failed{LaunchEvent::exec_failed, errno ? errno : EPERM, 0, 0, 0, 0};
+  if (write(launch_status_fd, &failed, sizeof failed) < 0) {
+    // Nobody is left to tell.
+  }
+  _exit(127);
+}
+
+// The program as uid (and gid) uid, with no other group and no way back
+// to more rights (a set-user-ID file gives none).
+void become_user(uid_t uid) {
+  if (uid == 0) return;
+#ifdef __linux__
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) fail_to_start();
+#endif
+  gid_t gid = static_cast<gid_t>(uid);
+  if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) fail_to_start();
+  if (getuid() != uid || geteuid() != uid || getgid() != gid || getegid() != gid) {
+    errno = EPERM;
+    fail_to_start();
+  }
+}
+
+// Where the uid cannot reach the program's path (a directory it may not
+// enter), the file the launcher opened as root. A script's interpreter
+// opens it again through /dev/fd, so it stays open for a script.
+void exec_opened(int program_fd, char* const argv[]) {
+#ifdef __linux__
+  char start[2] = {};
+  if (pread(program_fd, start, 2, 0) == 2 && start[0] == '#' && start[1] == '!')
+    fcntl(program_fd, F_SETFD, 0);
+  fexecve(program_fd, argv, environ);
+#else
+  (void)program_fd;
+  (void)argv;
+#endif
+}
+
 // In the child: only async-signal-safe calls until exec. A fork of this
 // small process, not a spawn from the checker, so that the program's peak
 // memory starts from this process's, not from the checker's.
-[[noreturn]] void become(char* const argv[], pid_t parent) {
+[[noreturn]] void become(char* const argv[], pid_t parent, uid_t uid, int program_fd) {
   setpgid(0, 0);
+  // The task limit first: as the run's uid, the program may not raise it.
+  if (max_tasks > 0) {
+    rlimit tasks{max_tasks, max_tasks};
+    setrlimit(RLIMIT_NPROC, &tasks);
+  }
+  become_user(uid);
 #ifdef __linux__
-  // Should the launcher be killed, the program dies with it; the launcher
-  // may already be gone by the time this is asked.
+  // After the change of user, which clears it: should the launcher be
+  // killed, the program dies with it; the launcher may already be gone by
+  // the time this is asked.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(127);
 #else
   (void)parent;
 #endif
-  if (max_tasks > 0) {
-    rlimit tasks{max_tasks, max_tasks};
-    setrlimit(RLIMIT_NPROC, &tasks);
-  }
   dup2(launch_program_stderr_fd, 2);
   close(launch_program_stderr_fd);
   signal(SIGTERM, SIG_DFL);
@@ -115,17 +142,19 @@ void set_up_self(bool as_nobody) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   execv(argv[0], argv);
-  LaunchRecord failed{LaunchEvent::exec_failed, errno, 0, 0, 0, 0};
-  if (write(launch_status_fd, &failed, sizeof failed) < 0) {
-    // Nobody is left to tell.
+  if (errno == EACCES && program_fd >= 0) {
+    exec_opened(program_fd, argv);
+    errno = EACCES;  // the file's own mode, or its interpreter's
   }
-  _exit(127);
+  fail_to_start();
 }
 
-pid_t start(char* const argv[]) {
+pid_t start(char* const argv[], uid_t uid) {
   pid_t parent = getpid();
+  int program_fd = uid != 0 ? open(argv[0], O_RDONLY | O_CLOEXEC) : -1;
   pid_t pid = fork();
-  if (pid == 0) become(argv, parent);
+  if (pid == 0) become(argv, parent, uid, program_fd);
+  if (program_fd >= 0) close(program_fd);
   if (pid > 0) setpgid(pid, pid);  // also here, so that no signal can miss the group
   return pid;
 }
@@ -192,20 +221,25 @@ int wait_watching_files(pid_t pid, rusage& usage) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool as_nobody = false, probe = false, watch_files = false;
+  bool probe = false, watch_files = false;
+  uid_t uid = 0;
+  rlim_t tasks = 0;
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; ++first) {
-    as_nobody = as_nobody || std::strcmp(argv[first], launch_as_nobody) == 0;
     probe = probe || std::strcmp(argv[first], launch_probe) == 0;
     watch_files = watch_files || std::strcmp(argv[first], launch_watch_files) == 0;
     if (std::strcmp(argv[first], launch_max_tasks) == 0 && first + 1 < argc)
-      // The launcher is a task of the sandbox's user too.
-      max_tasks = std::strtoul(argv[++first], nullptr, 10) + 1;
+      tasks = std::strtoul(argv[++first], nullptr, 10);
+    if (std::strcmp(argv[first], launch_as_uid) == 0 && first + 1 < argc)
+      uid = static_cast<uid_t>(std::strtoul(argv[++first], nullptr, 10));
   }
+  // Run as this tool's user, the launcher is a task of that user too; run
+  // as uid, it is root's.
+  if (tasks > 0) max_tasks = tasks + (uid == 0 ? 1 : 0);
   send(LaunchEvent::ready, 0);
   if (probe) return 0;
   if (first >= argc) return 2;
-  set_up_self(as_nobody);
+  set_up_self();
 #ifdef __linux__
   if (watch_files) {
     sigset_t child;
@@ -215,7 +249,7 @@ int main(int argc, char** argv) {
   }
 #endif
   std::int64_t started = now_microseconds();
-  pid_t pid = start(argv + first);
+  pid_t pid = start(argv + first, uid);
   if (pid < 0) {
     send(LaunchEvent::exec_failed, errno);
     return 127;

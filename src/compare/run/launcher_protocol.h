@@ -33,13 +33,11 @@ struct LaunchRecord {
   std::int64_t wall_microseconds;  // from starting the program to its end
 };
 
-// nobody's uid and gid where the user database does not say, and inside
-// the sandbox, which has none.
-constexpr int nobody_id = 65534;
-
 constexpr const char* launcher_name = "primesplit-compare-launch";
 // Options of the launcher, before the program's path.
-constexpr const char* launch_as_nobody = "--as-nobody";
+// --uid N: run the program as uid N (and gid N, no other groups); the
+// launcher, root, keeps its own rights.
+constexpr const char* launch_as_uid = "--uid";
 constexpr const char* launch_probe = "--probe";
 // Inside the sandbox only, whose user namespace is the program's own:
 // RLIMIT_NPROC for the program, so that it may have N tasks (the next

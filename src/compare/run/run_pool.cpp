@@ -238,8 +238,12 @@ int reap(pid_t pid) {
 
 }  // namespace
 
-RunPool::RunPool(std::size_t slots, Isolation isolation, Tokens tokens)
-    : most_(slots ? slots : 1), isolation_(std::move(isolation)), tokens_(tokens) {
+RunPool::RunPool(std::size_t slots, Isolation isolation, Tokens tokens,
+                 std::vector<uid_t> slot_uids)
+    : most_(slots ? slots : 1),
+      isolation_(std::move(isolation)),
+      slot_uids_(std::move(slot_uids)),
+      tokens_(tokens) {
   // What a slot killed from outside leaves behind comes here to be reaped.
   become_subreaper();
 }
@@ -284,10 +288,21 @@ OrError<void> RunPool::fork_slot() {
     return setup_error(std::string("cannot make a pipe for checks: ") + std::strerror(errno));
   Pipe from_slot{Fd(results[0]), Fd(results[1])};
   for (int fd : {requests[0], requests[1], results[0], results[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  // A uid of its own, which no other slot's runs have: each run can then
+  // be contained by its uid.
+  Isolation own = isolation_;
+  for (uid_t uid : slot_uids_) {
+    bool held = false;
+    for (const Slot& other : slots_) held = held || other.uid == uid;
+    if (held) continue;
+    own.uid = uid;
+    own.uid_shared = false;
+    break;
+  }
   std::fflush(nullptr);  // or the slot could write the parent's buffers again
   pid_t parent = getpid();
   pid_t pid = fork();
-  if (pid == 0) be_slot(to_slot.read.get(), from_slot.write.get(), parent, isolation_);
+  if (pid == 0) be_slot(to_slot.read.get(), from_slot.write.get(), parent, own);
   to_slot.read.reset();
   from_slot.write.reset();
   if (pid < 0)
@@ -295,6 +310,7 @@ OrError<void> RunPool::fork_slot() {
   fcntl(from_slot.read.get(), F_SETFL, fcntl(from_slot.read.get(), F_GETFL) | O_NONBLOCK);
   Slot slot;
   slot.pid = pid;
+  slot.uid = own.uid;
   slot.to = std::move(to_slot.write);
   slot.from = std::move(from_slot.read);
   slots_.push_back(std::move(slot));

@@ -27,8 +27,11 @@ class RunPool final : public Runner {
   // program: a run that is not trusted runs under isolation, the slot's
   // copy of it (a sandbox it points to included) made with the slot.
   // With tokens, one run is always this pool's and each further one holds
-  // a token while it runs.
-  explicit RunPool(std::size_t slots, Isolation isolation = {}, Tokens tokens = {});
+  // a token while it runs. Run by root, slot_uids holds a uid for each
+  // slot (at least slots of them), which its runs run as; without them the
+  // slots share isolation's uid.
+  explicit RunPool(std::size_t slots, Isolation isolation = {}, Tokens tokens = {},
+                   std::vector<uid_t> slot_uids = {});
   ~RunPool() override;
   RunPool(const RunPool&) = delete;
   RunPool& operator=(const RunPool&) = delete;
@@ -46,6 +49,7 @@ class RunPool final : public Runner {
     Fd to;    // requests, to the slot
     Fd from;  // results, from it
     bool busy = false;
+    uid_t uid = 0;  // what its runs run as
     std::size_t tag = 0;
     std::string bytes;  // a result not read whole yet
   };
@@ -56,6 +60,7 @@ class RunPool final : public Runner {
 
   std::size_t most_;
   Isolation isolation_;
+  std::vector<uid_t> slot_uids_;
   Tokens tokens_;
   std::size_t held_ = 0;  // tokens taken
   std::vector<Slot> slots_;

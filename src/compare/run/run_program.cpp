@@ -25,6 +25,12 @@ constexpr double grace_seconds = 0.5;
 // After the program's main process has ended, what it left behind is killed
 // and its pipes are drained for at most this long.
 constexpr double drain_seconds = 0.2;
+// Killed at the time limit and not gone: killed again this often, and
+// given up on after this long.
+constexpr int kill_again_milliseconds = 20;
+constexpr double give_up_seconds = 2;
+// The launcher's last records after the run, whose every process is killed.
+constexpr double rest_seconds = 2;
 // What the sandbox's set-up may take, beyond the time limit, before the
 // program starts.
 constexpr double setup_seconds = 10;
@@ -92,7 +98,10 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
     return {path};
   }
   std::vector<std::string> launcher_arguments;
-  if (isolation.as_nobody && !isolation.sandbox) launcher_arguments.push_back(launch_as_nobody);
+  if (isolation.uid != 0) {
+    launcher_arguments.push_back(launch_as_uid);
+    launcher_arguments.push_back(std::to_string(isolation.uid));
+  }
   if (isolation.sandbox) {
     launcher_arguments.push_back(launch_watch_files);
     if (limits.max_tasks > 0) {
@@ -111,7 +120,7 @@ std::vector<std::string> launch_command(const std::string& path, const char* arg
 // Pipes, then the launcher with its five descriptors, or the program with
 // its three; errno on failure, and whether posix_spawn gave it.
 int start(Run& run, const std::vector<std::string>& command,
-          const std::vector<std::string>& environment, bool& spawn_failed) {
+          const std::vector<std::string>& environment, const Fd& copy, bool& spawn_failed) {
   spawn_failed = false;
   Pipe in, out, err, diagnostics, status;
   for (Pipe* pipe : {&in, &out, &err, &diagnostics, &status})
@@ -132,7 +141,8 @@ int start(Run& run, const std::vector<std::string>& command,
                                                {out.write.get(), 1},
                                                {diagnostics.write.get(), 2},
                                                {err.write.get(), launch_program_stderr_fd},
-                                               {status.write.get(), launch_status_fd}},
+                                               {status.write.get(), launch_status_fd},
+                                               {copy.get(), sandbox_copy_fd}},
                                               run.processes.started, envp.data());
   for (Fd* child_end : {&in.read, &out.write, &err.write, &diagnostics.write, &status.write})
     child_end->reset();
@@ -303,6 +313,8 @@ int next_timeout(const Clock& clock, bool ended, double time) {
   int timeout = -1;
   if (ended)
     timeout = milliseconds_until(clock.drain_until, time);
+  else if (clock.kill_at > 0 && time >= clock.kill_at)
+    timeout = kill_again_milliseconds;  // killed, and not gone yet
   else if (clock.kill_at > 0)
     timeout = milliseconds_until(clock.kill_at, time);
   else if (clock.deadline > 0)
@@ -315,11 +327,17 @@ int next_timeout(const Clock& clock, bool ended, double time) {
 }
 
 // SIGTERM to the program's process group, through the launcher if any.
+// Where /proc cannot show the launcher in the sandbox, to every process of
+// the run's uid, or else to bwrap, whose end ends the sandbox.
 void terminate(const Run& run) {
   if (run.direct)
     kill(-run.processes.started, SIGTERM);
   else if (pid_t launcher = launcher_of(run))
     kill(launcher, SIGTERM);
+  else if (run.processes.uid != 0)
+    signal_uid(run.processes.uid, SIGTERM);
+  else
+    kill(run.processes.started, SIGTERM);
 }
 
 void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_view input) {
@@ -357,18 +375,32 @@ void run_loop(Run& run, RunResult& result, const RunLimits& limits, std::string_
       terminate(run);
       clock.kill_at = time + grace_seconds;
     }
-    if (!ended && clock.kill_at > 0 && time >= clock.kill_at) kill_descendants(run.processes);
+    if (!ended && clock.kill_at > 0 && time >= clock.kill_at) {
+      // A run whose processes cannot be found (or are stuck in the kernel)
+      // is given up on, with whatever it left.
+      if (time >= clock.kill_at + give_up_seconds) break;
+      kill_descendants(run.processes);
+    }
     poll_once(run, result, limits, input, written, next_timeout(clock, ended, time));
   }
   if (result.wall_seconds == 0) result.wall_seconds = now() - clock.start;
 }
 
-// The rest of the records and of bwrap's words, once every writer is gone.
+// The rest of the records and of bwrap's words, once every writer is gone,
+// or what came within rest_seconds from one that never goes.
 void read_rest(Run& run) {
-  for (Fd* fd : {&run.status, &run.diagnostics})
-    if (fd->is_open()) fcntl(fd->get(), F_SETFL, fcntl(fd->get(), F_GETFL) & ~O_NONBLOCK);
-  while (run.status.is_open()) read_records(run);
-  while (run.diagnostics.is_open()) read_diagnostics(run);
+  double until = now() + rest_seconds;
+  while (run.status.is_open() || run.diagnostics.is_open()) {
+    int timeout = milliseconds_until(until, now());
+    pollfd fds[2] = {{run.status.get(), POLLIN, 0}, {run.diagnostics.get(), POLLIN, 0}};
+    int ready = poll(fds, 2, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (run.status.is_open() && fds[0].revents) read_records(run);
+    if (run.diagnostics.is_open() && fds[1].revents) read_diagnostics(run);
+  }
+  run.status.reset();
+  run.diagnostics.reset();
 }
 
 void take_status(int status, RunResult& result) {
@@ -471,13 +503,17 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   run.usage.memory_limit_kib = limits.memory_kib;
   run.usage.max_tasks = limits.max_tasks;
   run.usage.cpu_limit_seconds = limits.seconds;
+  run.processes.sandboxed = run.sandboxed;
+  run.processes.uid = run.direct || limits.isolation.uid_shared ? 0 : limits.isolation.uid;
   std::vector<std::string> command = launch_command(path, argument, limits);
   if (!run.direct) start_usage_watch(run.usage);
   bool spawn_failed = false;
+  Fd copy = run.sandboxed ? open_program_copy(*limits.isolation.sandbox) : Fd();
   // In cgroups of its own where there are any: the run is born there.
   bool in_cgroups = !run.direct && enter_usage_cgroups(run.usage, helper_tasks(run));
-  int failure = start(run, command, limits.isolation.environment, spawn_failed);
+  int failure = start(run, command, limits.isolation.environment, copy, spawn_failed);
   if (in_cgroups) leave_usage_cgroups(run.usage);
+  copy.reset();
   if (failure) {
     finish_usage_watch(run.usage, 0, 0);
     // posix_spawn reports exec's error: the program's when it is started
@@ -495,7 +531,7 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   int started_status = 0;
   bool started_reaped = false;
   kill_run_cgroups(run.usage.cgroups);
-  kill_and_reap_all(run.processes, started_status, started_reaped);
+  kill_and_reap_all(run.processes, started_status, started_reaped, wake_pipe.read.get());
   double program_cpu =
       static_cast<double>(run.end.user_microseconds + run.end.system_microseconds) * 1e-6;
   finish_usage_watch(run.usage, run.ended ? static_cast<long>(run.end.peak_kib) : 0,

@@ -4,6 +4,8 @@
 // it starts ends with its run.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,16 +17,18 @@
 
 // How a program is started. primesplit, trusted, starts directly; a
 // student's program through the launcher, whose report gives the program's
-// own figures, in the sandbox when there is one, else as nobody when this
-// tool runs as root.
+// own figures, in the sandbox when there is one; run by root, as uid.
 struct Isolation {
   bool trusted = true;
   const Sandbox* sandbox = nullptr;
-  bool as_nobody = false;
+  uid_t uid = 0;         // 0: as this tool's own user
   std::string launcher;  // primesplit-compare-launch, for a program not trusted
   // "NAME=value" for the launcher and the program (program_environment.h);
   // a trusted run keeps this tool's.
   std::vector<std::string> environment;
+  // Other runs go on as uid at the same time (a pool's): a run is then
+  // contained without killing every process of uid.
+  bool uid_shared = false;
 };
 
 struct RunLimits {
