@@ -18,9 +18,9 @@ test_one_line_per_program() {
 $(hostile sleeps): 0 passed, 3 failed, $((cases - 3)) not run (first failure: one, timed out after 1 s, having used X s of CPU: is it waiting for input?)
 $(student correct): $cases passed, 0 failed
 $(student trailing_space): $((cases - 1)) passed, 1 failed (first failure: trailing-space, should have rejected this input)
-$(student leading_zeros): $((cases - 3)) passed, 3 failed (first failure: leading-zeros-01, wrong output)
+$(student leading_zeros): $((cases - 5)) passed, 5 failed (first failure: leading-zeros-01, wrong output)
 $((cases - 3)) checks not run
-$((3 * cases - 4)) passed, 7 failed
+$((3 * cases - 6)) passed, 9 failed
 EOF2
   # The CPU time of a sleeping run is the sandbox's making, a few milliseconds.
   sed 's/having used [0-9.]* s of CPU/having used X s of CPU/' "$scratch/out" >"$scratch/lines"
@@ -84,9 +84,9 @@ import csv, json, sys
 book, report, program, cases = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 rows = list(csv.DictReader(open(book, newline="")))
 assert [(r["program"], r["passed"], r["failed"], r["not_run"]) for r in rows] == \
-    [(program, str(cases - 3), "3", "0")], rows
+    [(program, str(cases - 5), "5", "0")], rows
 checks = json.load(open(report))["programs"][0]["checks"]
-assert [c["status"] for c in checks].count("fail") == 3, checks
+assert [c["status"] for c in checks].count("fail") == 5, checks
 assert "not run" not in [c["status"] for c in checks], checks
 EOF2
 }

@@ -113,6 +113,15 @@ const std::string rebuild_advice =
     "build it with -fsanitize=address -g (gcc or clang) and run it on this input: it then shows "
     "the line where it goes wrong";
 
+// 101 numbers, one more than the advice on a rejected input takes as many.
+std::string repeated_lines(const std::string& line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line;
+  return text;
+}
+const std::string many_sevens = repeated_lines("7\n", 101) + "0\n";
+const std::string many_seven_reports = repeated_lines(report("7", "7"), 101);
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, Explain,
     testing::Values(
@@ -152,6 +161,80 @@ INSTANTIATE_TEST_SUITE_P(
              "  yours:                 " + no_more, first_column,
              "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
              "  yours:                 \"Error: Chybny vstup!\"", first_column}},
+        // Rejected only when a number is long: a buffer too small, which the
+        // sanitizer shows; the short one above gets no such advice.
+        ExplainCase{
+            "RejectedLongValidInputGetsSanitizerAdvice",
+            {"long", "123456789012345678901\n0\n"},
+            {report("123456789012345678901", "11 x 5471 x 1 x 2051424685737121"), "",
+             status::success, 0.001},
+            exited(status::invalid_input, "", input_error),
+            Kind::rejected_valid_input,
+            "rejected a valid input",
+            {"input line 1: \"123456789012345678901\" (21 digits)",
+             "exit status: expected (primesplit) 0 (success), yours 100",
+             "standard output differs at line 1, column 1:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 123456789012345678901 je:\"",
+             "  yours:                 " + no_more, first_column,
+             "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
+             "  yours:                 \"Error: Chybny vstup!\"", first_column,
+             "a valid input rejected only when it is long often means an array too small for it: " +
+                 rebuild_advice}},
+        ExplainCase{
+            "RejectedManyNumbersGetsSanitizerAdvice",
+            {"many", many_sevens},
+            {many_seven_reports, "", status::success, 0.001},
+            exited(status::invalid_input, "", input_error),
+            Kind::rejected_valid_input,
+            "rejected a valid input",
+            {"input line 1: \"7\" (1 digit)",
+             "exit status: expected (primesplit) 0 (success), yours 100",
+             "standard output differs at line 1, column 1:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 7 je:\"",
+             "  yours:                 " + no_more, first_column,
+             "standard error differs at line 1, column 1:", "  expected (primesplit): " + no_more,
+             "  yours:                 \"Error: Chybny vstup!\"", first_column,
+             "a valid input rejected only when it is long often means an array too small for it: " +
+                 rebuild_advice}},
+        ExplainCase{
+            "GarbageInTheOutputGetsSanitizerAdvice",
+            twelve,
+            twelve_answer,
+            exited(status::success, report("12", std::string("2^2 x \x01\x9c", 8))),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 1: \"12\" (2 digits)",
+             "standard output differs at line 2, column 7:", "  expected (primesplit): \"2^2 x 3\"",
+             "  yours:                 \"2^2 x \\x01\\x9c\"", marker_after(7),
+             "bytes that no report holds often mean memory read past an array or never "
+             "written: " +
+                 rebuild_advice}},
+        // The same lines in another order: two buffers for one stream.
+        ExplainCase{
+            "LineComesLaterInYours",
+            two_numbers,
+            two_answers,
+            exited(status::success,
+                   "Prvociselny rozklad cisla 12 je:\nPrvociselny rozklad cisla 10 "
+                   "je:\n2^2 x 3\n2 x 5\n"),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 1: \"12\" (2 digits)",
+             "standard output differs at line 2, column 1:", "  expected (primesplit): \"2^2 x 3\"",
+             "  yours:                 \"Prvociselny rozklad cisla 10 je:\"", first_column,
+             "this line comes later in yours, at line 3: are printf and cout mixed?"}},
+        // A line added before it: where it is, without a guess at the cause.
+        ExplainCase{
+            "LineComesLaterAfterAnExtraLine",
+            twelve,
+            twelve_answer,
+            exited(status::success, "debug\n" + report("12", "2^2 x 3")),
+            Kind::wrong_output,
+            "wrong output",
+            {"input line 1: \"12\" (2 digits)", "standard output differs at line 1, column 1:",
+             "  expected (primesplit): \"Prvociselny rozklad cisla 12 je:\"",
+             "  yours:                 \"debug\"", first_column,
+             "this line comes later in yours, at line 2"}},
         // Only primesplit's statuses have a meaning here: a student's 1 is
         // not "standard output could not be written".
         ExplainCase{"StudentStatusByNumberAlone",

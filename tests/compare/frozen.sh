@@ -16,7 +16,7 @@ test_layout() {
   for file in input stdout stderr status time; do
     [ -f "$scratch/set/001-one/$file" ] || fail "001-one/$file is missing"
   done
-  last=$(printf '%03d-random-1-built' "$written")
+  last=$(printf '%03d-random-1-drawn' "$written")
   [ -f "$scratch/set/$last/input" ] || fail "the last check is not $last"
   printf 'Prvociselny rozklad cisla 1 je:\n1\n' >"$scratch/expected"
   cmp -s "$scratch/expected" "$scratch/set/001-one/stdout" || fail "001-one/stdout"

@@ -41,7 +41,8 @@ std::string reports(const std::string& input, const std::string& bug_on = "") {
     std::size_t end = input.find('\n', start);
     std::string line = input.substr(start, end - start);
     if (line == "0" || end == std::string::npos) break;
-    std::string factors = line == bug_on ? std::to_string(std::stol(line) + 1) : line;
+    std::string factors =
+        !bug_on.empty() && line == bug_on ? std::to_string(std::stol(line) + 1) : line;
     out += "Prvociselny rozklad cisla " + line + " je:\n" + factors + "\n";
     start = end + 1;
   }

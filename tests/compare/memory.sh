@@ -21,8 +21,8 @@ test_limit() {
 #allocates_in_children#FAIL input: used more than 256 MiB of memory#summed
 --no-sandbox#allocates_in_children#FAIL input: used more than 256 MiB of memory#summed
 -m 300#allocates_in_children#FAIL input: used more than 300 MiB of memory#summed
--m 500#allocates_in_children#7 passed, 0 failed#
--m 0#allocates#7 passed, 0 failed#
+-m 500#allocates_in_children#8 passed, 0 failed#
+-m 0#allocates#8 passed, 0 failed#
 EOF2
   compare -m 1 "$(student correct)" 0
   expect_status 1

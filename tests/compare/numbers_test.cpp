@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,19 +146,21 @@ std::vector<std::string> numbers_of(const std::string& input) {
 }
 
 // A round's built case: smooth numbers of any length, one with a prime
-// factor above 10^6 and one near 2^64, decided by the round's instance.
-TEST(BuiltInputClass, SmoothNumbersAPrimeAboveAMillionAndOneNearTwoToThe64) {
+// factor above 10^6, one near 2^64 and a prime below 10^6, decided by the
+// round's instance.
+TEST(BuiltInputClass, SmoothNumbersAPrimeAboveAMillionOneNearTwoToThe64AndASmallPrime) {
   const InputClass* built = nullptr;
   for (const InputClass& input_class : input_classes())
     if (std::string(input_class.name) == "built") built = &input_class;
   ASSERT_NE(built, nullptr);
   std::size_t shortest = 100, longest = 0;
+  std::set<std::string> small_primes_seen;
   for (int round = 0; round < 40; ++round) {
     std::string instance = std::to_string(123456789 + round) + "\n0\n";
     std::string input = built->make(instance);
     EXPECT_EQ(built->make(instance), input);
     std::vector<std::string> numbers = numbers_of(input);
-    ASSERT_EQ(numbers.size(), 11u) << input;
+    ASSERT_EQ(numbers.size(), 12u) << input;
     EXPECT_EQ(numbers.back(), "0");
     for (std::size_t i = 0; i < 8; ++i) {
       ASSERT_GE(numbers[i].size(), 12u);
@@ -170,7 +173,10 @@ TEST(BuiltInputClass, SmoothNumbersAPrimeAboveAMillionAndOneNearTwoToThe64) {
     EXPECT_TRUE(prime.size() >= 7 && is_prime(std::stoull(prime))) << numbers[8];
     EXPECT_TRUE(numbers[9] >= "18446744073709550616" && numbers[9] <= "18446744073709552616")
         << numbers[9];
+    EXPECT_TRUE(numbers[10].size() <= 6 && is_prime(std::stoull(numbers[10]))) << numbers[10];
+    small_primes_seen.insert(numbers[10]);
   }
+  EXPECT_GE(small_primes_seen.size(), 35u);
   EXPECT_LE(shortest, 20u);
   EXPECT_GE(longest, 90u);
 }

@@ -59,7 +59,7 @@ test_sandbox_set_up_is_not_the_programs_time() {
   printf '12\n0\n' >"$scratch/input"
   PATH="$scratch/slow:$PATH" compare -t 0.5 -j 7 -i "$scratch/input" "$(student correct)"
   expect_status 0
-  expect_last_line "7 passed, 0 failed"
+  expect_last_line "8 passed, 0 failed"
 }
 
 run_test "$@"

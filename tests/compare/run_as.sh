@@ -132,7 +132,7 @@ test_from_a_private_directory() {
         cd "$scratch/cwd"
         if [ "$mode" = sandbox ] || [ "$file_mode" = 755 ] || [ "$(id -u)" -ne 0 ]; then
           expect_status 0
-          expect_last_line "7 passed, 0 failed"
+          expect_last_line "8 passed, 0 failed"
         else
           expect_status 2
           grep -Eq "^primesplit-compare: cannot run $path as uid [0-9]+: $path is mode 700; let others run it \(chmod o\+rx\) or run this as an ordinary user$" \
@@ -174,7 +174,7 @@ test_sandboxed_anywhere() {
     compare --ro-bind "$STUDENTS" -i "$scratch/input" "$program"
     expect_status 0
     [ ! -s "$scratch/err" ] || fail "$place: $(cat "$scratch/err")"
-    expect_last_line "7 passed, 0 failed"
+    expect_last_line "8 passed, 0 failed"
   done
 }
 

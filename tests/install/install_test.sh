@@ -165,7 +165,7 @@ test_compare_agrees() {
   make_program agrees "exec \"$answers\""
   TMPDIR=$scratch/tmp run "$bin/primesplit-compare" "$scratch/agrees" 1
   expect_status 0
-  [ "$(tail -n 1 "$scratch/out")" = "52 passed, 0 failed" ] || fail "not the summary line"
+  [ "$(tail -n 1 "$scratch/out")" = "70 passed, 0 failed" ] || fail "not the summary line"
   grep -v "^primesplit-compare: running $scratch/agrees without a sandbox: " "$scratch/err" \
     >"$scratch/err-besides-sandbox" || true
   expect_file "$scratch/err-besides-sandbox" ''

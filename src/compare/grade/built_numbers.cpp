@@ -161,9 +161,10 @@ std::string random_smooth(Random& random, std::size_t digits) {
   return result;
 }
 
-std::string random_with_prime_above_million(Random& random, std::size_t digits) {
-  // Primes of 7 to 10 digits, each length as likely, below 2^32 so that one
-  // multiply takes it.
+std::uint32_t random_small_prime(Random& random) { return random_prime_below(random, million); }
+
+std::uint32_t random_prime_above_million(Random& random) {
+  // Below 2^32, so that one multiply takes it.
   std::uint64_t prime;
   do {
     std::uint64_t low = million;
@@ -171,9 +172,21 @@ std::string random_with_prime_above_million(Random& random, std::size_t digits) 
     std::uint64_t high = std::min<std::uint64_t>(low * 10, std::uint64_t{1} << 32) - 1;
     prime = std::uniform_int_distribution<std::uint64_t>(low + 1, high)(random);
   } while (!is_prime(prime));
+  return static_cast<std::uint32_t>(prime);
+}
+
+std::string random_digits(Random& random, std::size_t digits) {
+  std::string result;
+  for (std::size_t i = 0; i < digits; ++i)
+    result += static_cast<char>('0' + random_between(random, i == 0 && digits > 1 ? 1 : 0, 9));
+  return result;
+}
+
+std::string random_with_prime_above_million(Random& random, std::size_t digits) {
+  std::uint32_t prime = random_prime_above_million(random);
   std::size_t prime_digits = std::to_string(prime).size();
   std::size_t smooth_digits = digits > prime_digits + 2 ? digits - prime_digits : 2;
-  return times(random_smooth(random, smooth_digits), static_cast<std::uint32_t>(prime));
+  return times(random_smooth(random, smooth_digits), prime);
 }
 
 std::string random_near_two_to_64(Random& random) {

@@ -47,5 +47,15 @@ std::string random_with_prime_above_million(Random& random, std::size_t digits);
 // 2^64 plus or minus up to 1000.
 std::string random_near_two_to_64(Random& random);
 
+// A prime below 10^6, each of the 78498 as likely as any other.
+std::uint32_t random_small_prime(Random& random);
+
+// A prime of 7 to 10 digits below 2^32, each length as likely: one that
+// trial division up to 999999 cannot split off.
+std::uint32_t random_prime_above_million(Random& random);
+
+// digits digits (at least 1), the first not 0 unless digits is 1.
+std::string random_digits(Random& random, std::size_t digits);
+
 // A whole number from low to high, both included.
 std::size_t random_between(Random& random, std::size_t low, std::size_t high);

@@ -5,6 +5,7 @@
 
 #include "../../digits.h"
 #include "grade/built_numbers.h"
+#include "grade/drawn_input.h"
 #include "grade/input_rules.h"
 
 namespace {
@@ -66,6 +67,111 @@ std::vector<Case> many_factor_cases() {
   };
 }
 
+// Where a program's integers change width or sign, beyond the word limits:
+// 16 bits, the 53 bits of a double's mantissa, 128 bits, signed and not;
+// one check, since the shrinker finds the number that fails.
+std::vector<Case> more_width_cases() {
+  std::vector<std::string> numbers;
+  for (int bits : {15, 16, 53})
+    for (const std::string& number : around_power_of_two(bits, 7)) numbers.push_back(number);
+  for (int bits : {127, 128}) {
+    std::string two_pow = power(2, bits);
+    for (const std::string& number : {minus(two_pow, 1), two_pow, plus(two_pow, 1)})
+      numbers.push_back(number);
+  }
+  std::vector<Case> cases = {{"around-2-to-16-53-and-128", input_of(numbers)}};
+  // Small factors times the primes next to a limit: what is left of the
+  // number after them is around the limit.
+  std::vector<std::string> cofactors;
+  struct Near {
+    int bits;
+    std::uint32_t below, above;  // 2^bits - below and 2^bits + above are prime
+  };
+  for (Near near :
+       {Near{31, 1, 11}, Near{32, 5, 15}, Near{53, 111, 5}, Near{63, 25, 29}, Near{64, 59, 13}}) {
+    std::string two_pow = power(2, near.bits);
+    cofactors.push_back(times(minus(two_pow, near.below), 6));
+    cofactors.push_back(times(plus(two_pow, near.above), 1000));
+  }
+  cases.push_back({"cofactor-around-word-limits", input_of(cofactors)});
+  return cases;
+}
+
+// Primes that trial division up to 999999 cannot split off, two together;
+// and two large ones that it can, whose product has its last nine digits
+// (818000000527 = 900091 x 908797) or its low 32 bits (115964117699 =
+// 331801 x 349499, 707 mod 2^32) near zero, which a program that keeps the
+// number in limbs of those sizes must still read whole.
+Case two_large_primes() {
+  std::string both = times("1000003", 1000033);
+  return {"two-large-primes",
+          input_of({both, times(both, 12), times("1000003", 1000003), times("999983", 1000003),
+                    times("900091", 908797), times("331801", 349499), times("999983", 999979)})};
+}
+
+// Leading zeros on the first, a middle and the last line, on numbers that
+// split, that do not, filling a machine word or a nine-digit limb of their
+// own, and filling the line to 100 characters.
+Case leading_zeros_on_many_lines() {
+  std::string ninety_nine(99, '0');
+  return {"leading-zeros-on-many-lines",
+          input_of({"00012", "0001000003", "002000006", "0000000000007", ninety_nine + "1",
+                    std::string(90, '0') + "2147483648", "0999966000289", "010"})};
+}
+
+// The kinds of byte that are not a digit beyond those above: one above 127
+// (0xff, EOF in a signed char), DEL, characters of several bytes that look
+// like digits (which Python's isdigit() takes); in the middle or at the end
+// of a number, on the first, a middle or the line of zeros, one or many. The
+// drawn case of each round tries every other byte.
+std::vector<Case> bad_byte_cases() {
+  return {
+      {"byte-0xff",
+       "1\xff"
+       "2\n0\n"},
+      {"byte-0x7f",
+       "1\x7f"
+       "2\n0\n"},
+      {"fullwidth-digits", "\xef\xbc\x91\xef\xbc\x92\n0\n"},
+      {"superscript-two", "1\xc2\xb2\n0\n"},
+      {"space-inside-number", "1 2\n0\n"},
+      {"many-bad-bytes", "12\nab cd ef\n0\n"},
+      {"bad-line-in-the-middle", "12\n34\n5x6\n78\n0\n"},
+      {"letter-on-zero-line", "12\n0x\n"},
+      {"leading-zeros-past-100-digits", "12\n" + std::string(95, '0') + "1234567\n0\n"},
+  };
+}
+
+// Hundreds and thousands of numbers, and many of 100 digits: arrays of
+// numbers, output buffers, counters; a plain solution does the 1030 short
+// numbers in about 1.6 s, the six long ones in about 0.3 s.
+std::vector<Case> long_input_cases() {
+  std::vector<std::string> short_numbers;
+  for (std::uint32_t i = 0; i < 1030; ++i) {
+    std::string number = std::to_string(i * 7919 % 1000 + 1);
+    if (i % 97 == 0) number = "0" + number;
+    short_numbers.push_back(number);
+  }
+  Random random(2027);
+  std::vector<std::string> long_numbers;
+  for (int i = 0; i < 4; ++i) long_numbers.push_back(random_smooth(random, 100));
+  long_numbers.push_back(std::string(100, '9'));
+  long_numbers.push_back(random_with_prime_above_million(random, 100));
+  return {
+      {"1030-short-numbers", input_of(short_numbers)},
+      {"six-100-digit-numbers", input_of(long_numbers)},
+  };
+}
+
+// The line of zeros alone, and numbers after it, which primesplit does not
+// read.
+std::vector<Case> zero_line_cases() {
+  return {
+      {"zero-line-alone", "0\n"},
+      {"number-after-zero", "12\n0\n34\n0\n"},
+  };
+}
+
 }  // namespace
 
 std::vector<Case> fixed_cases() {
@@ -109,7 +215,12 @@ std::vector<Case> fixed_cases() {
                                  {{"101-zeros", "12\n" + std::string(101, '0') + "\n0\n"},
                                   {"150-zeros", "12\n" + std::string(150, '0') + "\n0\n"}},
                                  word_limit_cases(),
-                                 many_factor_cases()})
+                                 many_factor_cases(),
+                                 more_width_cases(),
+                                 {two_large_primes(), leading_zeros_on_many_lines()},
+                                 bad_byte_cases(),
+                                 zero_line_cases(),
+                                 long_input_cases()})
     cases.insert(cases.end(), more.begin(), more.end());
   return cases;
 }
@@ -192,8 +303,9 @@ std::uint64_t seed_of(const std::string& text) {
 
 // Beside the generated instance, whose numbers are almost all 12 to 26
 // digits long: smooth numbers of any length up to 100 digits, one with a
-// prime factor above 10^6 and one near 2^64. Eight smooth ones keep a
-// default run of a plain solution within about twice its time without them.
+// prime factor above 10^6, one near 2^64 and a prime drawn uniformly below
+// 10^6. Eight smooth ones keep a default run of a plain solution within
+// about twice its time without them.
 constexpr int built_smooth_numbers = 8;
 
 std::string built_numbers(const std::string& instance) {
@@ -203,7 +315,14 @@ std::string built_numbers(const std::string& instance) {
     numbers.push_back(random_smooth(random, random_between(random, 12, 100)));
   numbers.push_back(random_with_prime_above_million(random, random_between(random, 12, 100)));
   numbers.push_back(random_near_two_to_64(random));
+  // Last, so that it takes nothing from the draws before it.
+  numbers.push_back(std::to_string(random_small_prime(random)));
   return input_of(numbers);
+}
+
+// Drawn from its own seed, apart from the built numbers'.
+std::string drawn_from(const std::string& instance) {
+  return drawn_input(seed_of(instance) ^ 0x9e3779b97f4a7c15ull);
 }
 
 }  // namespace
@@ -216,8 +335,11 @@ const std::vector<InputClass>& input_classes() {
       {"101-digits", with_101_digits, "101 digits"},
       {"100-digits", with_100_digits, "100 digits"},
       {"built", built_numbers,
-       "and built numbers in place of the instance's: smooth ones of 12 to 100 digits, one with "
-       "a prime factor above 10^6 and one near 2^64"},
+       "built numbers in place of the instance's (smooth ones of 12 to 100 digits, one with a "
+       "prime factor above 10^6, one near 2^64, a prime below 10^6)"},
+      {"drawn", drawn_from,
+       "and one input drawn at random along every dimension of the table in "
+       "primesplit-compare(1)"},
   };
   return classes;
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "../../status.h"
 #include "grade/input_rules.h"
@@ -20,6 +21,10 @@ constexpr const char* yours_label = "yours:                 ";
 // first difference.
 constexpr std::size_t window_before = 60;
 constexpr std::size_t window_width = 160;
+
+constexpr const char* sanitizer_advice =
+    "build it with -fsanitize=address -g (gcc or clang) and run it on this input: it then shows "
+    "the line where it goes wrong";
 
 // A time in a sentence: a tenth is enough from 10 s on.
 std::string short_seconds_text(double seconds) {
@@ -170,6 +175,24 @@ std::string line_end_note(bool is_stdout, const std::string& expected, const std
   return note;
 }
 
+// When primesplit's line where the outputs part comes later in yours, where
+// it is; and when yours holds the same lines in another order, the likely
+// cause: two ways of writing to standard output, each with its own buffer.
+std::string later_line_note(const std::string& expected, const std::string& yours,
+                            std::size_t line) {
+  std::vector<std::string> want, got;
+  for (InputLine& each : split_lines(expected)) want.push_back(std::move(each.text));
+  for (InputLine& each : split_lines(yours)) got.push_back(std::move(each.text));
+  if (line >= want.size() || line >= got.size()) return "";
+  std::size_t later = line + 1;
+  while (later < got.size() && got[later] != want[line]) ++later;
+  if (later == got.size()) return "";
+  std::string note = "this line comes later in yours, at line " + std::to_string(later + 1);
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  return want == got ? note + ": are printf and cout mixed?" : note;
+}
+
 void add_stream_difference(const char* stream, const std::string& expected,
                            const std::string& yours, bool with_note, std::vector<Detail>& details) {
   bool is_stdout = std::string(stream) == "standard output";
@@ -187,6 +210,9 @@ void add_stream_difference(const char* stream, const std::string& expected,
   std::size_t position = (from > 0 ? 3 : 0) + 1 + escaped(before).size();
   details.push_back(
       {"  " + std::string(std::string(yours_label).size() + position, ' ') + "^", Tone::marker});
+  if (is_stdout)
+    if (std::string note = later_line_note(expected, yours, d.line); !note.empty())
+      details.push_back({note});
 }
 
 // Which input line the report at output line (from 0) belongs to: each
@@ -335,9 +361,7 @@ Headline ending_headline(const Case& named, const Expected& expected, const RunR
       return {Kind::memory_limit, "used more than " + mib + " MiB of memory"};
     }
     default:  // signalled; grade explains no other ending
-      details.push_back(
-          {"build it with -fsanitize=address -g (gcc or clang) and run it on this input: it then "
-           "shows the line where it goes wrong"});
+      details.push_back({sanitizer_advice});
       return {Kind::crashed, "crashed with " + signal_words(yours.signal)};
   }
 }
@@ -364,6 +388,42 @@ Headline exit_headline(const Expected& expected, const RunResult& yours,
   }
   if (yours.out != expected.out) return {Kind::wrong_output, "wrong output"};
   return {Kind::wrong_error_message, "wrong error message"};
+}
+
+// Whether the input holds a long valid part: a number past what a 64-bit
+// word holds, or many numbers, before its line of zeros.
+bool has_long_numbers(const std::string& input, std::size_t zero_line) {
+  constexpr std::size_t many_numbers = 100, word_digits = 20;
+  if (zero_line > many_numbers + 1) return true;
+  std::vector<InputLine> lines = split_lines(input);
+  for (std::size_t i = 0; i + 1 < zero_line && i < lines.size(); ++i)
+    if (lines[i].text.size() > word_digits) return true;
+  return false;
+}
+
+// Bytes that no report holds (control characters, bytes above 126, none of
+// them in primesplit's output), on the line where the outputs part.
+bool garbage_at_difference(const std::string& expected, const std::string& yours) {
+  std::size_t start = first_difference(expected, yours).start;
+  for (std::size_t i = start; i < yours.size() && yours[i] != '\n'; ++i) {
+    auto c = static_cast<unsigned char>(yours[i]);
+    if ((c < 0x20 || c > 0x7e) && expected.find(yours[i]) == std::string::npos) return true;
+  }
+  return false;
+}
+
+// A failure that memory corruption often makes: a valid long input
+// rejected, or garbage in the output.
+std::string memory_corruption_advice(Kind kind, const std::string& input, const RuleBreak& broken,
+                                     const Expected& expected, const RunResult& yours) {
+  if (kind == Kind::rejected_valid_input && broken.zero_line > 0 &&
+      has_long_numbers(input, broken.zero_line))
+    return "a valid input rejected only when it is long often means an array too small for it: " +
+           std::string(sanitizer_advice);
+  if (kind == Kind::wrong_output && garbage_at_difference(expected.out, yours.out))
+    return "bytes that no report holds often mean memory read past an array or never written: " +
+           std::string(sanitizer_advice);
+  return "";
 }
 
 }  // namespace
@@ -407,6 +467,10 @@ Verdict explain(const Case& named, const Expected& expected, const RunResult& yo
     add_stream_difference("standard output", expected.out, yours.out, with_note, verdict.details);
   if (yours.err != expected.err && !(timed_out && expected.err.starts_with(yours.err)))
     add_stream_difference("standard error", expected.err, yours.err, with_note, verdict.details);
+  if (std::string advice =
+          memory_corruption_advice(verdict.kind, named.input, broken, expected, yours);
+      !advice.empty())
+    verdict.details.push_back({advice});
   return verdict;
 }
 
