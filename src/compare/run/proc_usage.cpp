@@ -42,7 +42,7 @@ struct StatFields {
 };
 
 // /proc/PID/stat: the fields after the command's closing parenthesis.
-bool read_stat(pid_t pid, StatFields& fields) {
+[[maybe_unused]] bool read_stat(pid_t pid, StatFields& fields) {
   char buffer[1024];
   FILE* file = std::fopen((proc(pid) + "/stat").c_str(), "r");
   if (!file) return false;
@@ -92,7 +92,7 @@ namespace {
 
 // What the memfds among pid's descriptors hold, each file counted once
 // over the whole run (seen holds those counted).
-long memfd_kib(pid_t pid, std::set<std::pair<dev_t, ino_t>>& seen) {
+[[maybe_unused]] long memfd_kib(pid_t pid, std::set<std::pair<dev_t, ino_t>>& seen) {
   long total = 0;
   std::string fds = proc(pid) + "/fd/";
   for (const std::string& fd : numbered_entries(fds)) {

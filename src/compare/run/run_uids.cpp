@@ -73,7 +73,8 @@ bool in_range(const UidRange& range, unsigned long long id) {
 
 // The Name and the four Uid figures of a /proc/PID/status, read into a
 // buffer of the caller's: a scan of every process allocates nothing.
-bool process_uids(const char* pid, char (&name)[64], unsigned long long (&ids)[4]) {
+[[maybe_unused]] bool process_uids(const char* pid, char (&name)[64],
+                                   unsigned long long (&ids)[4]) {
   char path[sizeof(dirent::d_name) + 16], text[4096];
   std::snprintf(path, sizeof path, "/proc/%s/status", pid);
   int fd = open(path, O_RDONLY | O_CLOEXEC);
