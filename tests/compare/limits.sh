@@ -88,12 +88,18 @@ test_cpu_time_limit() {
 # are kept no longer than it takes to explain them.
 test_output_cap() {
   if [ "$(uname -s)" = Linux ] && [ -x /usr/bin/time ]; then
-    # A sanitized build's quarantine would keep each freed output.
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0" \
-      /usr/bin/time -f %M -o "$scratch/peak" "$COMPARE" -k -j 16 "$(student prints_forever)" 0 \
-      >"$scratch/out" 2>"$scratch/err" && status=0 || status=$?
-    peak=$(tail -n 1 "$scratch/peak")
-    [ "$peak" -lt 30000 ] || fail "peak memory $peak KiB"
+    # Within 16 MiB of what grading a correct program the same way takes (a
+    # sanitized build takes far more for either). A sanitized build's
+    # quarantine would keep each freed output.
+    for program in correct prints_forever; do
+      ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0" \
+        /usr/bin/time -f %M -o "$scratch/peak-$program" "$COMPARE" -k -j 16 \
+        "$(student "$program")" 0 >"$scratch/out" 2>"$scratch/err" && status=0 || status=$?
+    done
+    baseline=$(tail -n 1 "$scratch/peak-correct")
+    peak=$(tail -n 1 "$scratch/peak-prints_forever")
+    [ "$peak" -lt $((baseline + 16384)) ] ||
+      fail "peak memory $peak KiB, $baseline KiB for a correct program"
   else
     compare -k -j 16 "$(student prints_forever)" 0
   fi
