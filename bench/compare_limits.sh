@@ -13,12 +13,9 @@ set -eu
 build=$(cd "${1:-build/gcc}" && pwd)
 compare=$build/primesplit-compare
 students=$build/tests/compare/students
-for file in "$compare" "$students/hostile_sleeps"; do
-  [ -x "$file" ] || {
-    echo "no $file: build the gcc preset first (cmake --workflow --preset gcc)" >&2
-    exit 2
-  }
-done
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
+require_built "$compare" "$students/hostile_sleeps"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

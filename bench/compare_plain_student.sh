@@ -15,12 +15,9 @@ build=$(cd "${1:-build/gcc}" && pwd)
 runs=${2:-1}
 compare=$build/primesplit-compare
 student=$build/tests/compare/students/student_plain
-for file in "$compare" "$student"; do
-  [ -x "$file" ] || {
-    echo "no $file: build the gcc preset first (cmake --workflow --preset gcc)" >&2
-    exit 2
-  }
-done
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
+require_built "$compare" "$student"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0

@@ -30,12 +30,9 @@ fi
 measures=${*:-fast pinned plain sandbox class}
 compare=$build/primesplit-compare
 plain=${STUDENT_PLAIN:-$build/tests/compare/students/student_plain}
-for file in "$compare" "$build/primesplit"; do
-  [ -x "$file" ] || {
-    echo "no $file: build the gcc preset first (cmake --workflow --preset gcc)" >&2
-    exit 2
-  }
-done
+# shellcheck source=bench/lib.sh
+. "$(dirname "$0")/lib.sh"
+require_built "$compare" "$build/primesplit"
 work=$(mktemp -d)
 # As root without the sandbox, the programs run as nobody, who must reach them.
 chmod 755 "$work"
