@@ -62,10 +62,14 @@ test_where_proc_is_not_its_own() {
     fi
     started=$(now_ms)
     set +e
+    # A leak check lists its threads in /proc/<its pid>, which there is
+    # another namespace's process or none: a sanitized build, the tool's or
+    # primesplit's, would end with status 1 whenever that pid is free.
     # shellcheck disable=SC2046,SC2086 # the options are split on purpose.
-    timeout -s KILL 20 $as $namespace "$tool" $(mode_options "$mode") -t 0.5 --wall-time 0.5 \
-      "$program" 0 \
-      >"$scratch/out" 2>"$scratch/err" </dev/null
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      timeout -s KILL 20 $as $namespace "$tool" $(mode_options "$mode") -t 0.5 --wall-time 0.5 \
+        "$program" 0 \
+        >"$scratch/out" 2>"$scratch/err" </dev/null
     status=$?
     set -e
     took=$(($(now_ms) - started))
