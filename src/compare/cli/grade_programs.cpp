@@ -18,6 +18,7 @@
 #include "run/run_pool.h"
 #include "run/run_program.h"
 #include "run/run_uids.h"
+#include "run/served_sandbox.h"
 
 namespace {
 
@@ -101,7 +102,10 @@ OrError<void> grade_isolated(const Options& options, const IsolationRequest& req
   grading.isolation.uid_shared = checks_at_once > 1;
   if (checks_at_once <= 1) {
     SerialRunner here;
-    return grade(program, cases, grading, here, reporter, result);
+    OrError<void> graded = grade(program, cases, grading, here, reporter, result);
+    // The program's served sandbox, if its runs had one here, ends with them.
+    end_served_sandbox();
+    return graded;
   }
   RunPool pool(checks_at_once, grading.isolation, tokens, std::move(slot_uids));
   return grade(program, cases, grading, pool, reporter, result);

@@ -257,17 +257,39 @@ void set_up_run_cgroups() {
   if (delegated.empty()) set_up_v1();
 }
 
-bool enter_run_cgroups(RunCgroups& run, long memory_limit_kib, long max_tasks) {
+bool make_run_cgroups(RunCgroups& run, long memory_limit_kib, long max_tasks) {
   ++run_number;
   RunCgroups made;
   if (!delegated.empty() ? !make_run_v2(made, memory_limit_kib, max_tasks)
                          : !make_run_v1(made, memory_limit_kib, max_tasks) || !made.any())
     return false;
-  std::string self = std::to_string(getpid());
+  run = made;
+  return true;
+}
+
+bool move_into_run_cgroups(const RunCgroups& run, pid_t pid) {
+  std::string listed = std::to_string(pid);
   bool entered = true;
-  for (const std::string* dir : {&made.memory, &made.pids, &made.cpu})
-    if (!dir->empty()) entered = write_text(*dir + "/cgroup.procs", self) && entered;
-  if (!entered) {
+  for (const std::string* dir : {&run.memory, &run.pids, &run.cpu})
+    if (!dir->empty()) entered = write_text(*dir + "/cgroup.procs", listed) && entered;
+  return entered;
+}
+
+void move_out_of_run_cgroups(const RunCgroups& run, pid_t pid) {
+  std::string listed = std::to_string(pid);
+  if (run.v2) {
+    write_text(own_leaf + "/cgroup.procs", listed);
+    return;
+  }
+  if (!run.memory.empty()) write_text(v1_memory + "/cgroup.procs", listed);
+  if (!run.pids.empty()) write_text(v1_pids + "/cgroup.procs", listed);
+  if (!run.cpu.empty()) write_text(v1_cpuacct + "/cgroup.procs", listed);
+}
+
+bool enter_run_cgroups(RunCgroups& run, long memory_limit_kib, long max_tasks) {
+  RunCgroups made;
+  if (!make_run_cgroups(made, memory_limit_kib, max_tasks)) return false;
+  if (!move_into_run_cgroups(made, getpid())) {
     leave_run_cgroups(made);
     remove_run_cgroups(made);
     return false;
@@ -276,16 +298,7 @@ bool enter_run_cgroups(RunCgroups& run, long memory_limit_kib, long max_tasks) {
   return true;
 }
 
-void leave_run_cgroups(const RunCgroups& run) {
-  std::string self = std::to_string(getpid());
-  if (run.v2) {
-    write_text(own_leaf + "/cgroup.procs", self);
-    return;
-  }
-  if (!run.memory.empty()) write_text(v1_memory + "/cgroup.procs", self);
-  if (!run.pids.empty()) write_text(v1_pids + "/cgroup.procs", self);
-  if (!run.cpu.empty()) write_text(v1_cpuacct + "/cgroup.procs", self);
-}
+void leave_run_cgroups(const RunCgroups& run) { move_out_of_run_cgroups(run, getpid()); }
 
 void remove_run_cgroups(RunCgroups& run) {
   for (std::string* dir : {&run.memory, &run.pids, &run.cpu}) {

@@ -6,6 +6,8 @@
 // and enforces the memory and task limits.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // Once at start (Linux): finds the cgroups the runs can have. Elsewhere,
@@ -26,6 +28,14 @@ struct RunCgroups {
 bool enter_run_cgroups(RunCgroups& run, long memory_limit_kib, long max_tasks);
 void leave_run_cgroups(const RunCgroups& run);
 void remove_run_cgroups(RunCgroups& run);
+
+// The same for processes that are there already (a served sandbox's
+// bwrap and launcher): the cgroups made without this process in them,
+// then pid moved in, and out again to where this tool's own processes are.
+// The memory they had is not moved with them.
+bool make_run_cgroups(RunCgroups& run, long memory_limit_kib, long max_tasks);
+bool move_into_run_cgroups(const RunCgroups& run, pid_t pid);
+void move_out_of_run_cgroups(const RunCgroups& run, pid_t pid);
 
 struct CgroupFigures {
   long memory_kib = 0;         // now

@@ -1,9 +1,11 @@
 // primesplit-compare-launch [--uid N] [--probe] [--max-tasks N]
-// [--watch-files] PROGRAM [ARGUMENT]:
+// [--watch-files] PROGRAM [ARGUMENT], or --serve:
 // started by primesplit-compare, inside the sandbox or not, it starts
-// PROGRAM as its child and reports on descriptor 4 (launcher_protocol.h).
-// Inside the sandbox it is the first process of the PID namespace, which
-// the program cannot signal; when it ends, every process left there ends.
+// PROGRAM as its child and reports on descriptor 4 (launcher_protocol.h);
+// served, it takes one run after another there, and cleans the sandbox
+// after each. Inside the sandbox it is the first process of the PID
+// namespace, which the program cannot signal; when it ends, every process
+// left there ends.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -18,8 +20,11 @@
 #include <ctime>
 #ifdef __linux__
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+
+#include "run/sandbox_cleaning.h"
 #endif
 
 #include "run/launcher_protocol.h"
@@ -29,11 +34,18 @@ extern char** environ;
 namespace {
 
 volatile sig_atomic_t program_pid = 0;
-rlim_t max_tasks = 0;  // 0: no RLIMIT_NPROC set here
+rlim_t max_tasks = 0;              // 0: no RLIMIT_NPROC set here
+int status_fd = launch_status_fd;  // the run's records pipe, when served
+
+// A served run's own input, output and standard error, which the program
+// gets as 0, 1 and 2; -1: the launcher's 0 and 1, and 3 as its 2.
+struct RunFds {
+  int in = -1, out = -1, err = -1;
+};
 
 void send(LaunchEvent event, std::int32_t value) {
   LaunchRecord record{event, value, 0, 0, 0, 0};
-  if (write(launch_status_fd, &record, sizeof record) < 0) {
+  if (write(status_fd, &record, sizeof record) < 0) {
     // The checker is gone: nobody is left to tell.
   }
 }
@@ -78,7 +90,7 @@ void set_up_self() {
 
 [[noreturn]] void fail_to_start() {
   LaunchRecord failed{LaunchEvent::exec_failed, errno ? errno : EPERM, 0, 0, 0, 0};
-  if (write(launch_status_fd, &failed, sizeof failed) < 0) {
+  if (write(status_fd, &failed, sizeof failed) < 0) {
     // Nobody is left to tell.
   }
   _exit(127);
@@ -117,7 +129,8 @@ void exec_opened(int program_fd, char* const argv[]) {
 // In the child: only async-signal-safe calls until exec. A fork of this
 // small process, not a spawn from the checker, so that the program's peak
 // memory starts from this process's, not from the checker's.
-[[noreturn]] void become(char* const argv[], pid_t parent, uid_t uid, int program_fd) {
+[[noreturn]] void become(char* const argv[], pid_t parent, uid_t uid, int program_fd,
+                         const RunFds& fds) {
   setpgid(0, 0);
   // The task limit first: as the run's uid, the program may not raise it.
   if (max_tasks > 0) {
@@ -134,8 +147,15 @@ void exec_opened(int program_fd, char* const argv[]) {
 #else
   (void)parent;
 #endif
-  dup2(launch_program_stderr_fd, 2);
-  close(launch_program_stderr_fd);
+  if (fds.in >= 0) {
+    // Served: the launcher's other descriptors are all close-on-exec.
+    dup2(fds.in, 0);
+    dup2(fds.out, 1);
+    dup2(fds.err, 2);
+  } else {
+    dup2(launch_program_stderr_fd, 2);
+    close(launch_program_stderr_fd);
+  }
   signal(SIGTERM, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
   sigset_t none;
@@ -149,11 +169,11 @@ void exec_opened(int program_fd, char* const argv[]) {
   fail_to_start();
 }
 
-pid_t start(char* const argv[], uid_t uid) {
+pid_t start(char* const argv[], uid_t uid, const RunFds& fds = {}) {
   pid_t parent = getpid();
   int program_fd = uid != 0 ? open(argv[0], O_RDONLY | O_CLOEXEC) : -1;
   pid_t pid = fork();
-  if (pid == 0) become(argv, parent, uid, program_fd);
+  if (pid == 0) become(argv, parent, uid, program_fd, fds);
   if (program_fd >= 0) close(program_fd);
   if (pid > 0) setpgid(pid, pid);  // also here, so that no signal can miss the group
   return pid;
@@ -208,7 +228,7 @@ int wait_watching_files(pid_t pid, rusage& usage) {
     if (done < 0 && errno != EINTR) return status;
     if (std::int64_t now = files_kib(); now != told) {
       LaunchRecord record{LaunchEvent::files, 0, 0, 0, now, 0};
-      if (write(launch_status_fd, &record, sizeof record) < 0) {
+      if (write(status_fd, &record, sizeof record) < 0) {
         // The checker is gone: nobody is left to tell.
       }
       told = now;
@@ -218,16 +238,142 @@ int wait_watching_files(pid_t pid, rusage& usage) {
 }
 #endif
 
+// Starts the program and reports on it until its main process ends:
+// false when the report could not be sent.
+bool run_once(char* const argv[], uid_t uid, bool watch_files, const RunFds& fds = {}) {
+  std::int64_t started = now_microseconds();
+  pid_t pid = start(argv, uid, fds);
+  // The program holds them now: its end, and its children's, closes them.
+  const int given[] = {fds.in, fds.out, fds.err};
+  for (int fd : given)
+    if (fd >= 0) close(fd);
+  if (pid < 0) {
+    send(LaunchEvent::exec_failed, errno);
+    return false;
+  }
+  program_pid = pid;
+  send(LaunchEvent::started, pid);
+  rusage usage{};
+#ifdef __linux__
+  int status = watch_files ? wait_watching_files(pid, usage) : wait_for(pid, usage);
+#else
+  (void)watch_files;
+  int status = wait_for(pid, usage);
+#endif
+  program_pid = 0;
+  LaunchRecord ended{LaunchEvent::ended,           status,
+                     microseconds(usage.ru_utime), microseconds(usage.ru_stime),
+#ifdef __APPLE__
+                     usage.ru_maxrss / 1024,  // bytes there, kilobytes on Linux
+#else
+                     usage.ru_maxrss,
+#endif
+                     now_microseconds() - started};
+  return write(status_fd, &ended, sizeof ended) == static_cast<ssize_t>(sizeof ended);
+}
+
+#ifdef __linux__
+// One request from the control socket: false at its end, or when it is
+// not one. The descriptors come close-on-exec.
+// The path and the argument end up in bytes, each ended by a 0, and argv
+// points to them.
+bool take_request(ServeRequest& request, char (&bytes)[serve_request_bytes + 2], char* argv[3],
+                  RunFds& fds, int& records) {
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * serve_descriptors)];
+  iovec part{bytes, serve_request_bytes};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t got;
+  while ((got = recvmsg(launch_status_fd, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  int received[serve_descriptors];
+  int count = 0;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+    int n = static_cast<int>((header->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+    for (int i = 0; i < n; ++i) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(header) + static_cast<std::size_t>(i) * sizeof(int), sizeof fd);
+      if (count < serve_descriptors)
+        received[count++] = fd;
+      else
+        close(fd);
+    }
+  }
+  bool whole = got >= static_cast<ssize_t>(sizeof request) && count == serve_descriptors &&
+               !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC));
+  if (whole) {
+    std::memcpy(&request, bytes, sizeof request);
+    std::size_t size = static_cast<std::size_t>(got) - sizeof request;
+    whole =
+        request.path_bytes > 0 && size == std::size_t{request.path_bytes} + request.argument_bytes;
+  }
+  if (!whole) {
+    for (int i = 0; i < count; ++i) close(received[i]);
+    return false;
+  }
+  // Each word moved one byte on, to make room for the 0 that ends it.
+  char* text = bytes + sizeof request;
+  std::memmove(bytes, text, request.path_bytes);
+  bytes[request.path_bytes] = '\0';
+  std::memmove(bytes + request.path_bytes + 1, text + request.path_bytes, request.argument_bytes);
+  bytes[request.path_bytes + 1 + request.argument_bytes] = '\0';
+  argv[0] = bytes;
+  argv[1] = request.has_argument ? bytes + request.path_bytes + 1 : nullptr;
+  argv[2] = nullptr;
+  fds = {received[0], received[1], received[2]};
+  records = received[3];
+  return true;
+}
+
+// Large: in static storage, whose pages nobody touches but the server.
+SandboxLayout layout;
+char bytes[serve_request_bytes + 2];
+
+// Runs after run in this sandbox, each as if it were the sandbox's first.
+// A sandbox that cannot be cleaned is said to be so, and this process ends.
+int serve() {
+  record_layout(layout);
+  char work[4096];
+  if (!getcwd(work, sizeof work)) return 1;
+  sigset_t child;
+  sigemptyset(&child);
+  sigaddset(&child, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &child, nullptr);  // the program's child clears it
+  ServeRequest request{};
+  char* argv[3];
+  RunFds fds;
+  int records = -1;
+  while (take_request(request, bytes, argv, fds, records)) {
+    status_fd = records;
+    max_tasks = request.max_tasks > 0
+                    ? static_cast<rlim_t>(request.max_tasks) + (request.uid == 0 ? 1 : 0)
+                    : 0;
+    bool told = chdir(work) == 0 && run_once(argv, request.uid, request.watch_files, fds);
+    bool clean = told && clean_sandbox(layout, request.uid);
+    send(LaunchEvent::cleaned, clean ? 1 : 0);
+    close(records);
+    status_fd = launch_status_fd;
+    if (!clean) return 1;
+  }
+  return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool probe = false, watch_files = false;
+  bool probe = false, watch_files = false, serving = false;
   uid_t uid = 0;
   rlim_t tasks = 0;
   int first = 1;
   for (; first < argc && argv[first][0] == '-'; ++first) {
     probe = probe || std::strcmp(argv[first], launch_probe) == 0;
     watch_files = watch_files || std::strcmp(argv[first], launch_watch_files) == 0;
+    serving = serving || std::strcmp(argv[first], launch_serve) == 0;
     if (std::strcmp(argv[first], launch_max_tasks) == 0 && first + 1 < argc)
       tasks = std::strtoul(argv[++first], nullptr, 10);
     if (std::strcmp(argv[first], launch_as_uid) == 0 && first + 1 < argc)
@@ -238,6 +384,12 @@ int main(int argc, char** argv) {
   if (tasks > 0) max_tasks = tasks + (uid == 0 ? 1 : 0);
   send(LaunchEvent::ready, 0);
   if (probe) return 0;
+#ifdef __linux__
+  if (serving) {
+    set_up_self();
+    return serve();
+  }
+#endif
   if (first >= argc) return 2;
   set_up_self();
 #ifdef __linux__
@@ -248,28 +400,5 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &child, nullptr);  // the program's child clears it
   }
 #endif
-  std::int64_t started = now_microseconds();
-  pid_t pid = start(argv + first, uid);
-  if (pid < 0) {
-    send(LaunchEvent::exec_failed, errno);
-    return 127;
-  }
-  program_pid = pid;
-  send(LaunchEvent::started, pid);
-  rusage usage{};
-#ifdef __linux__
-  int status = watch_files ? wait_watching_files(pid, usage) : wait_for(pid, usage);
-#else
-  int status = wait_for(pid, usage);
-#endif
-  LaunchRecord ended{LaunchEvent::ended,           status,
-                     microseconds(usage.ru_utime), microseconds(usage.ru_stime),
-#ifdef __APPLE__
-                     usage.ru_maxrss / 1024,  // bytes there, kilobytes on Linux
-#else
-                     usage.ru_maxrss,
-#endif
-                     now_microseconds() - started};
-  if (write(launch_status_fd, &ended, sizeof ended) < 0) return 1;
-  return 0;
+  return run_once(argv + first, uid, watch_files) ? 0 : 1;
 }

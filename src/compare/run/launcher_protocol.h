@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // The launcher's descriptors, set up by whoever starts it: 0 and 1 are the
@@ -22,6 +23,7 @@ enum class LaunchEvent : std::int32_t {
   started = 3,      // value: the program's pid, as the launcher sees it
   ended = 4,        // value: the raw wait status; the figures below
   files = 5,        // peak_kib: what the sandbox's writable file systems hold now
+  cleaned = 6,      // served: the sandbox is as it was before the run (value 1) or not (0)
 };
 
 struct LaunchRecord {
@@ -47,3 +49,23 @@ constexpr const char* launch_max_tasks = "--max-tasks";
 constexpr const char* launch_watch_files = "--watch-files";
 // How often the launcher measures the sandbox's file systems.
 constexpr int launch_files_milliseconds = 20;
+
+// --serve: inside the sandbox only. Descriptor 4 is then a SOCK_SEQPACKET
+// socket, on which the launcher says ready as above and then takes runs,
+// one after another, until its end: each a ServeRequest with the program's
+// path and argument after it, and by SCM_RIGHTS the run's input, output,
+// program's standard error and records pipe, in that order. The records
+// go as above, ended followed by cleaned, and the records pipe is closed
+// once the sandbox is as it was before the run.
+constexpr const char* launch_serve = "--serve";
+struct ServeRequest {
+  std::uint32_t uid;         // 0: as the launcher's own user
+  std::int64_t max_tasks;    // 0: none
+  std::uint32_t path_bytes;  // then argument_bytes more, after the path
+  std::uint32_t argument_bytes;
+  std::uint8_t has_argument;
+  std::uint8_t watch_files;
+};
+// The most a request may hold, path and argument included.
+constexpr std::size_t serve_request_bytes = 16384;
+constexpr int serve_descriptors = 4;

@@ -150,6 +150,16 @@ void signal_uid(uid_t uid, int signal_number) {
     }
 }
 
+namespace {
+
+bool is_spared(const RunProcesses& run, pid_t pid) {
+  for (pid_t spared : run.spared)
+    if (spared == pid) return true;
+  return false;
+}
+
+}  // namespace
+
 // Parents first: a killed parent can no longer reap its children, so the
 // pids of those not yet killed cannot be reused meanwhile.
 void kill_descendants(const RunProcesses& run) {
@@ -157,7 +167,7 @@ void kill_descendants(const RunProcesses& run) {
   if (proc_is_own()) {
     std::vector<pid_t> found = children_of(getpid());
     for (std::size_t i = 0; i < found.size(); ++i) {
-      kill(found[i], SIGKILL);
+      if (!is_spared(run, found[i])) kill(found[i], SIGKILL);
       for (pid_t child : children_of(found[i])) found.push_back(child);
     }
     return;
@@ -168,6 +178,16 @@ void kill_descendants(const RunProcesses& run) {
   if (run.started > 0) kill(run.started, SIGKILL);
   if (run.program_group > 0 && !run.sandboxed) kill(-run.program_group, SIGKILL);
   signal_uid(run.uid, SIGKILL);
+}
+
+namespace {
+
+// Whether every descendant left is spared: what a spared launcher has
+// killed but not reaped yet still shows below it.
+bool only_spared_left(const RunProcesses& run) {
+  for (pid_t pid : descendants())
+    if (!is_spared(run, pid)) return false;
+  return true;
 }
 
 // Until a child may have ended (wake_fd readable), for a few milliseconds
@@ -186,6 +206,8 @@ void wait_a_little(int wake_fd) {
   }
 }
 
+}  // namespace
+
 void kill_and_reap_all(const RunProcesses& run, int& started_status, bool& reaped, int wake_fd) {
   // Every process of the run's uid, wherever the walk of /proc missed it.
   signal_uid(run.uid, SIGKILL);
@@ -197,6 +219,7 @@ void kill_and_reap_all(const RunProcesses& run, int& started_status, bool& reape
     if (done < 0 && errno == EINTR) continue;
     if (done < 0) return;  // no child left
     if (done == 0) {
+      if (!run.spared.empty() && only_spared_left(run)) return;
       if (now() >= give_up) return;
       wait_a_little(wake_fd);
       continue;

@@ -38,6 +38,9 @@ struct RunProcesses {
   pid_t program_group = 0;
   bool sandboxed = false;
   uid_t uid = 0;  // 0: the program runs as this tool's own user
+  // A served sandbox's bwrap and launcher (served_sandbox.h), which outlive
+  // the run: never killed here, though what runs below them is.
+  std::vector<pid_t> spared;
 };
 
 // Sends signal_number to every process of uid, in any PID namespace below
@@ -47,7 +50,8 @@ void signal_uid(uid_t uid, int signal_number);
 // SIGKILL to every descendant (or to the run's processes). Reaps nothing.
 void kill_descendants(const RunProcesses& run);
 
-// Kills and reaps every descendant until none is left, or for a few
+// Kills and reaps every descendant until none is left but the spared (and
+// none is left below them but what they still have to reap), or for a few
 // seconds at most; the raw wait status of run.started, when it was reaped
 // here, goes to started_status. Between tries it waits on wake_fd, which a
 // SIGCHLD handler writes to, if it is not -1.

@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "run/process_tree.h"
+#include "run/served_sandbox.h"
 #include "run/stop_signal.h"
 
 namespace {
@@ -208,18 +209,23 @@ void close_all_but(int keep, int also_keep) {
 #endif
   close_all_but(requests, results);
   become_worker();
+  // Each way out ends the slot's served sandbox first, and reaps its bwrap.
+  auto leave = [](int status) {
+    end_served_sandbox();
+    _exit(status);
+  };
   while (true) {
     std::string length, bytes;
     std::uint64_t size = 0;
-    if (!read_exactly(requests, length, sizeof size)) _exit(0);
+    if (!read_exactly(requests, length, sizeof size)) leave(0);
     std::memcpy(&size, length.data(), sizeof size);
     RunRequest request;
     if (!read_exactly(requests, bytes, size) || !decode_request(bytes, isolation, request))
-      _exit(1);
+      leave(1);
     const char* argument = request.argument.empty() ? nullptr : request.argument.c_str();
     OrError<RunResult> run = run_program(request.path, request.input, request.limits, argument);
-    if (int signal_number = stop_signal()) _exit(128 + signal_number);
-    if (!write_all(results, encode_result(run))) _exit(1);
+    if (int signal_number = stop_signal()) leave(128 + signal_number);
+    if (!write_all(results, encode_result(run))) leave(1);
   }
 }
 

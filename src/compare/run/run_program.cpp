@@ -14,6 +14,7 @@
 
 #include "run/launcher_protocol.h"
 #include "run/process_tree.h"
+#include "run/served_sandbox.h"
 #include "run/spawn.h"
 #include "run/stop_signal.h"
 #include "run/usage_watch.h"
@@ -76,7 +77,9 @@ struct Run {
   RunProcesses processes;
   bool direct = false;  // no launcher in between
   bool sandboxed = false;
+  bool served = false;  // in this process's served sandbox
   bool ready = false, ended = false;
+  bool cleaned = false;  // served: the launcher made the sandbox as it was
   LaunchRecord end{};
   std::string record_bytes;  // a record not read whole yet
   std::string diagnostic_text;
@@ -165,6 +168,48 @@ int start(Run& run, const std::vector<std::string>& command,
   return 0;
 }
 
+// The tasks of a run that are not the program's.
+long helper_tasks(const Run& run);
+
+// The run in this process's served sandbox: its cgroups made with bwrap
+// and the launcher moved in (so that the program is born there), its pipes
+// made and handed to the launcher. False, with nothing of it left (and the
+// sandbox thrown away where it failed), when the run is to make a sandbox
+// of its own.
+bool start_served(Run& run, const std::string& path, const char* argument,
+                  const RunLimits& limits) {
+  const Isolation& isolation = limits.isolation;
+  ServedHelpers helpers;
+  if (!take_served_sandbox(*isolation.sandbox, isolation.uid, isolation.environment, setup_seconds,
+                           helpers))
+    return false;
+  std::vector<pid_t> spared = {helpers.bwrap, helpers.launcher};
+  Pipe in, out, err, status;
+  for (Pipe* pipe : {&in, &out, &err, &status})
+    if (!make_high_pipe(*pipe)) return false;
+  if (!move_helpers_in(run.usage, helper_tasks(run), spared)) {
+    end_served_sandbox();
+    return false;
+  }
+  ServedRun request{real_path(path), argument,        isolation.uid,   limits.max_tasks,
+                    in.read.get(),   out.write.get(), err.write.get(), status.write.get()};
+  if (!send_served_run(request)) {
+    move_helpers_out(run.usage, spared);
+    remove_run_cgroups(run.usage.cgroups);
+    end_served_sandbox();
+    return false;
+  }
+  run.served = run.ready = true;
+  run.processes.started = helpers.bwrap;
+  run.processes.spared = spared;
+  run.in = std::move(in.write);
+  run.out = std::move(out.read);
+  run.err = std::move(err.read);
+  run.status = std::move(status.read);
+  for (Fd* fd : {&run.in, &run.out, &run.err, &run.status}) set_flags(fd->get(), 0, O_NONBLOCK);
+  return true;
+}
+
 // The launcher: started directly, or the first process inside bwrap.
 pid_t launcher_of(const Run& run) {
   if (run.direct) return 0;
@@ -177,8 +222,11 @@ pid_t launcher_of(const Run& run) {
 // the launcher and bwrap) and the helpers (those two).
 void run_processes(const Run& run, std::vector<pid_t>& program, std::vector<pid_t>& helpers) {
   pid_t launcher = launcher_of(run);
-  for (pid_t pid : descendants())
-    (pid == run.processes.started || pid == launcher ? helpers : program).push_back(pid);
+  for (pid_t pid : descendants()) {
+    bool helper = pid == run.processes.started || pid == launcher;
+    for (pid_t spared : run.processes.spared) helper = helper || pid == spared;
+    (helper ? helpers : program).push_back(pid);
+  }
 }
 
 // The tasks of a run that are not the program's.
@@ -204,6 +252,9 @@ void take_record(Run& run, const LaunchRecord& record) {
       break;
     case LaunchEvent::files:
       run.usage.files_kib = static_cast<long>(record.peak_kib);
+      break;
+    case LaunchEvent::cleaned:
+      run.cleaned = record.value == 1;
       break;
   }
 }
@@ -457,6 +508,16 @@ void take_ending(Run& run, RunResult& result, int started_status, bool started_r
       run.ready ? "ended before the program's status was known" : "could not be made: " + words;
 }
 
+// The launcher's last records: the sandbox is used again only when it
+// says it is clean, and nothing here doubts it.
+void finish_served(Run& run) {
+  run.in.reset();
+  run.out.reset();
+  run.err.reset();
+  read_rest(run);
+  if (!run.cleaned || stop_signal() || has_ended(run.processes.started)) end_served_sandbox();
+}
+
 void make_wake_pipe() {
   make_high_pipe(wake_pipe);
   set_flags(wake_pipe.read.get(), 0, O_NONBLOCK);
@@ -505,33 +566,41 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   run.usage.cpu_limit_seconds = limits.seconds;
   run.processes.sandboxed = run.sandboxed;
   run.processes.uid = run.direct || limits.isolation.uid_shared ? 0 : limits.isolation.uid;
-  std::vector<std::string> command = launch_command(path, argument, limits);
   if (!run.direct) start_usage_watch(run.usage);
-  bool spawn_failed = false;
-  Fd copy = run.sandboxed ? open_program_copy(*limits.isolation.sandbox) : Fd();
-  // In cgroups of its own where there are any: the run is born there.
-  bool in_cgroups = !run.direct && enter_usage_cgroups(run.usage, helper_tasks(run));
-  int failure = start(run, command, limits.isolation.environment, copy, spawn_failed);
-  if (in_cgroups) leave_usage_cgroups(run.usage);
-  copy.reset();
-  if (failure) {
-    finish_usage_watch(run.usage, 0, 0);
-    // posix_spawn reports exec's error: the program's when it is started
-    // directly, else the launcher's or bwrap's, which is this tool's failure.
-    if (spawn_failed && run.direct) {
-      result.exec_errno = failure;
-      result.ending = Ending::exec_failed;
-      return result;
+  // Each run spares the served sandbox, which outlives it.
+  run.processes.spared = served_sandbox_helpers();
+  if (!(run.sandboxed && start_served(run, path, argument, limits))) {
+    run.processes.spared = served_sandbox_helpers();
+    std::vector<std::string> command = launch_command(path, argument, limits);
+    bool spawn_failed = false;
+    Fd copy = run.sandboxed ? open_program_copy(*limits.isolation.sandbox) : Fd();
+    // In cgroups of its own where there are any: the run is born there.
+    bool in_cgroups = !run.direct && enter_usage_cgroups(run.usage, helper_tasks(run));
+    int failure = start(run, command, limits.isolation.environment, copy, spawn_failed);
+    if (in_cgroups) leave_usage_cgroups(run.usage);
+    copy.reset();
+    if (failure) {
+      finish_usage_watch(run.usage, 0, 0);
+      // posix_spawn reports exec's error: the program's when it is started
+      // directly, else the launcher's or bwrap's, which is this tool's failure.
+      if (spawn_failed && run.direct) {
+        result.exec_errno = failure;
+        result.ending = Ending::exec_failed;
+        return result;
+      }
+      return setup_error((spawn_failed ? "cannot start " + command[0] + ": " : std::string()) +
+                         std::strerror(failure));
     }
-    return setup_error((spawn_failed ? "cannot start " + command[0] + ": " : std::string()) +
-                       std::strerror(failure));
   }
   running_launcher = run.processes.started;
   run_loop(run, result, limits, input);
   int started_status = 0;
   bool started_reaped = false;
+  // What is left in the run's cgroups is the program's alone.
+  if (run.served) move_helpers_out(run.usage, run.processes.spared);
   kill_run_cgroups(run.usage.cgroups);
   kill_and_reap_all(run.processes, started_status, started_reaped, wake_pipe.read.get());
+  if (run.served) finish_served(run);
   double program_cpu =
       static_cast<double>(run.end.user_microseconds + run.end.system_microseconds) * 1e-6;
   finish_usage_watch(run.usage, run.ended ? static_cast<long>(run.end.peak_kib) : 0,

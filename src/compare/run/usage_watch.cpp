@@ -70,6 +70,24 @@ bool enter_usage_cgroups(UsageWatch& watch, long room) {
 
 void leave_usage_cgroups(const UsageWatch& watch) { leave_run_cgroups(watch.cgroups); }
 
+bool move_helpers_in(UsageWatch& watch, long room, const std::vector<pid_t>& helpers) {
+  watch.helper_tasks = room;
+  if (!make_run_cgroups(watch.cgroups, watch.memory_limit_kib,
+                        watch.max_tasks > 0 ? watch.max_tasks + room : 0))
+    return true;
+  bool moved = true;
+  for (pid_t helper : helpers) moved = move_into_run_cgroups(watch.cgroups, helper) && moved;
+  if (moved) return true;
+  move_helpers_out(watch, helpers);
+  remove_run_cgroups(watch.cgroups);
+  return false;
+}
+
+void move_helpers_out(const UsageWatch& watch, const std::vector<pid_t>& helpers) {
+  if (!watch.cgroups.any()) return;
+  for (pid_t helper : helpers) move_out_of_run_cgroups(watch.cgroups, helper);
+}
+
 bool sample_usage(UsageWatch& watch, const std::vector<pid_t>& program,
                   const std::vector<pid_t>& helpers) {
   if (!usage_sampled()) return false;

@@ -62,6 +62,15 @@ void start_usage_watch(UsageWatch& watch);
 bool enter_usage_cgroups(UsageWatch& watch, long room);
 void leave_usage_cgroups(const UsageWatch& watch);
 
+// The same for a run in a served sandbox, whose helpers (bwrap and the
+// launcher, room tasks) are there already: its cgroups made and the
+// helpers moved in, so that the program is born there. False only when the
+// cgroups were made but the helpers could not be moved (nothing is left
+// made then); without cgroups, watch.cgroups stays empty.
+bool move_helpers_in(UsageWatch& watch, long room, const std::vector<pid_t>& helpers);
+// After the run, before its cgroups' processes are killed.
+void move_helpers_out(const UsageWatch& watch, const std::vector<pid_t>& helpers);
+
 // Takes a sample of the run's cgroups and of its processes; true once the
 // run is over a limit.
 bool sample_usage(UsageWatch& watch, const std::vector<pid_t>& program,
