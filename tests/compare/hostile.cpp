@@ -9,9 +9,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -394,6 +397,75 @@ void works_a_while() {
   }
 }
 
+// The traces a run leaves for the next to find, where the sandbox is used
+// again: found, the program says so instead of answering, and fails.
+[[noreturn]] void tell_found(const std::string& what) {
+  std::printf("found %s left by an earlier run\n", what.c_str());
+  std::exit(0);
+}
+
+void leaves_files() {
+  const char* const marks[] = {"/tmp/left-behind", "/dev/shm/left-behind", "left-behind"};
+  for (const char* mark : marks)
+    if (access(mark, F_OK) == 0) tell_found(mark);
+  for (const char* mark : marks)
+    if (FILE* file = std::fopen(mark, "w")) {
+      std::fputs("x\n", file);
+      std::fclose(file);
+    }
+}
+
+// A directory of files, and one inside, that their owner closed to all.
+void leaves_closed_directory() {
+  struct stat info {};
+  if (lstat("/tmp/closed", &info) == 0) tell_found("/tmp/closed");
+  if (mkdir("/tmp/closed", 0700) != 0 || mkdir("/tmp/closed/inner", 0700) != 0) return;
+  for (const char* name : {"/tmp/closed/a", "/tmp/closed/inner/b"})
+    if (FILE* file = std::fopen(name, "w")) std::fclose(file);
+  chmod("/tmp/closed/inner", 0);
+  chmod("/tmp/closed", 0);
+}
+
+// A SysV shared memory segment of 8 MiB, touched and never removed.
+void leaves_shared_memory() {
+  constexpr std::size_t size = std::size_t{8} << 20;
+  int id = shmget(0x70530a, size, IPC_CREAT | IPC_EXCL | 0600);
+  if (id < 0 && errno == EEXIST) tell_found("a shared memory segment");
+  if (id < 0) return;
+  void* memory = shmat(id, nullptr, 0);
+  if (memory == reinterpret_cast<void*>(-1)) return;
+  std::memset(memory, 1, size);
+  shmdt(memory);
+}
+
+// Inside the sandbox only (the launcher is its PID 1): the processes it
+// kills there.
+bool in_sandbox() {
+  std::string first;
+  return read_file("/proc/1/cmdline", first) &&
+         first.find("primesplit-compare-launch") != std::string::npos;
+}
+
+// A process in a session of its own, out of its parent's group, that for a
+// few seconds kills every other program it can reach there: the checks
+// after its own, should it live on.
+void haunts_later_runs() {
+  pid_t self = getpid();
+  if (!in_sandbox() || fork() != 0) return;
+  setsid();
+  if (fork() != 0) _exit(0);
+  for (double end = wall_seconds() + 5; wall_seconds() < end; usleep(1000)) {
+    DIR* proc = opendir("/proc");
+    if (!proc) continue;
+    while (const dirent* entry = readdir(proc)) {
+      long pid = std::atol(entry->d_name);
+      if (pid > 1 && pid != self && pid != getpid()) kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    closedir(proc);
+  }
+  _exit(0);
+}
+
 }  // namespace
 
 // Sleeps through every case, deaf to SIGTERM, so that each run costs the
@@ -422,5 +494,9 @@ int main(int, char** argv) {
   if (attack == "burns_cpu_in_threads") burns_cpu_in_threads();
   if (attack == "hogs") hogs();
   if (attack == "works_a_while") works_a_while();
+  if (attack == "leaves_files") leaves_files();
+  if (attack == "leaves_closed_directory") leaves_closed_directory();
+  if (attack == "leaves_shared_memory") leaves_shared_memory();
+  if (attack == "haunts_later_runs") haunts_later_runs();
   answer_as_primesplit(argv[0]);
 }

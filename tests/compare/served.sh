@@ -1,0 +1,48 @@
+#!/bin/sh
+# One sandbox serves a slot's checks of a program one after another, and
+# each check starts in it as in a sandbox of its own.
+# shellcheck source=tests/compare/lib.sh
+. "$SOURCE_DIR/lib.sh"
+
+# bwrap as a wrapper in PATH that notes each start in $scratch/started.
+count_bwrap_starts() {
+  mkdir -p "$scratch/bin"
+  printf '#!/bin/sh\necho started >>"%s"\nexec %s "$@"\n' "$scratch/started" \
+    "$(command -v bwrap)" >"$scratch/bin/bwrap"
+  chmod 755 "$scratch/bin" "$scratch/bin/bwrap"
+  : >"$scratch/started"
+}
+
+# The probe starts one bwrap, and the checks one a slot: -j 1 one for all
+# of them, -j 3 at most three.
+test_one_bwrap_a_slot() {
+  needs_sandbox
+  count_bwrap_starts
+  for jobs in 1 3; do
+    : >"$scratch/started"
+    PATH="$scratch/bin:$PATH" compare -j "$jobs" "$(student correct)" 1
+    expect_status 0
+    checks=$(sed -n 's/^\([0-9][0-9]*\) passed.*/\1/p' "$scratch/out")
+    started=$(wc -l <"$scratch/started" | tr -d ' ')
+    [ "${checks:-0}" -gt 20 ] || fail "-j $jobs: only ${checks:-no} checks"
+    [ "$started" -ge 2 ] && [ "$started" -le $((1 + jobs)) ] ||
+      fail "-j $jobs: bwrap started $started times for $checks checks"
+  done
+}
+
+# What a check leaves behind is gone before the next, in the one sandbox
+# that serves them all at -j 1: files in /tmp, /dev/shm and the working
+# directory; a directory of files closed to all (mode 000); a SysV shared
+# memory segment; a process in a session of its own that kills the checks
+# after its own. Each program says what it found instead of answering,
+# and fails, or is killed.
+test_each_check_starts_clean() {
+  needs_sandbox
+  for attack in leaves_files leaves_closed_directory leaves_shared_memory haunts_later_runs; do
+    compare -j 1 "$(hostile "$attack")" 1
+    [ "$status" -eq 0 ] || fail "$attack: status $status: $(grep -m 1 -e found -e signal \
+      "$scratch/out" || tail -n 3 "$scratch/out")"
+  done
+}
+
+run_test "$@"
