@@ -9,24 +9,28 @@ count_bwrap_starts() {
   mkdir -p "$scratch/bin"
   printf '#!/bin/sh\necho started >>"%s"\nexec %s "$@"\n' "$scratch/started" \
     "$(command -v bwrap)" >"$scratch/bin/bwrap"
-  chmod 755 "$scratch/bin" "$scratch/bin/bwrap"
   : >"$scratch/started"
+  # Run by root, the tool may run as nobody (limit_users), who notes too.
+  chmod 755 "$scratch/bin" "$scratch/bin/bwrap"
+  chmod 666 "$scratch/started"
 }
 
 # The probe starts one bwrap, and the checks one a slot: -j 1 one for all
-# of them, -j 3 at most three.
+# of them, -j 3 at most three; as root and as a user without cgroups.
 test_one_bwrap_a_slot() {
   needs_sandbox
   count_bwrap_starts
-  for jobs in 1 3; do
-    : >"$scratch/started"
-    PATH="$scratch/bin:$PATH" compare -j "$jobs" "$(student correct)" 1
-    expect_status 0
-    checks=$(sed -n 's/^\([0-9][0-9]*\) passed.*/\1/p' "$scratch/out")
-    started=$(wc -l <"$scratch/started" | tr -d ' ')
-    [ "${checks:-0}" -gt 20 ] || fail "-j $jobs: only ${checks:-no} checks"
-    [ "$started" -ge 2 ] && [ "$started" -le $((1 + jobs)) ] ||
-      fail "-j $jobs: bwrap started $started times for $checks checks"
+  for user in $(limit_users); do
+    for jobs in 1 3; do
+      : >"$scratch/started"
+      PATH="$scratch/bin:$PATH" compare_as "$user" -j "$jobs" "$(student correct)" 1
+      expect_status 0
+      checks=$(sed -n 's/^\([0-9][0-9]*\) passed.*/\1/p' "$scratch/out")
+      started=$(wc -l <"$scratch/started" | tr -d ' ')
+      [ "${checks:-0}" -gt 20 ] || fail "$user, -j $jobs: only ${checks:-no} checks"
+      [ "$started" -ge 2 ] && [ "$started" -le $((1 + jobs)) ] ||
+        fail "$user, -j $jobs: bwrap started $started times for $checks checks"
+    done
   done
 }
 
@@ -38,10 +42,12 @@ test_one_bwrap_a_slot() {
 # and fails, or is killed.
 test_each_check_starts_clean() {
   needs_sandbox
-  for attack in leaves_files leaves_closed_directory leaves_shared_memory haunts_later_runs; do
-    compare -j 1 "$(hostile "$attack")" 1
-    [ "$status" -eq 0 ] || fail "$attack: status $status: $(grep -m 1 -e found -e signal \
-      "$scratch/out" || tail -n 3 "$scratch/out")"
+  for user in $(limit_users); do
+    for attack in leaves_files leaves_closed_directory leaves_shared_memory haunts_later_runs; do
+      compare_as "$user" -j 1 "$(hostile "$attack")" 1
+      [ "$status" -eq 0 ] || fail "$user, $attack: status $status: $(grep -m 1 -e found -e signal \
+        "$scratch/out" || tail -n 3 "$scratch/out")"
+    done
   done
 }
 
