@@ -51,4 +51,19 @@ test_each_check_starts_clean() {
   done
 }
 
+# Each check is held to its own CPU time, not to what the checks before it
+# used in the same sandbox (which its launcher, having reaped them, counts
+# as its own): eight checks of 0.1 s each pass a limit of 0.45 s, where no
+# cgroup counts (as nobody) and where one does.
+test_each_check_its_own_cpu_time() {
+  needs_sandbox
+  printf '2\n3\n0\n' >"$scratch/input"
+  for user in $(limit_users); do
+    compare_as "$user" -j 1 -t 0.45 --wall-time 5 -i "$scratch/input" "$(hostile works_a_while)"
+    [ "$status" -eq 0 ] || fail "$user: status $status: $(grep -m 1 FAIL "$scratch/out")"
+    [ "$(sed -n 's/^\([0-9][0-9]*\) passed, 0 failed$/\1/p' "$scratch/out")" -ge 6 ] ||
+      fail "$user: too few checks: $(tail -n 1 "$scratch/out")"
+  done
+}
+
 run_test "$@"

@@ -38,8 +38,9 @@ struct UsageWatch {
   RunWaits waits;
   // Each task's wait as last seen, and as it was when the run began.
   std::map<pid_t, std::pair<double, double>> task_waits;
-  bool own_waits = false;  // this process's count too (start_usage_watch)
-  long helper_tasks = 0;   // the run's tasks that are not the program's
+  bool own_waits = false;         // this process's count too (start_usage_watch)
+  long helper_tasks = 0;          // the run's tasks that are not the program's
+  double helpers_cpu_before = 0;  // a served sandbox's helpers', when the run began
   bool memory_over = false, tasks_over = false, cpu_over = false;
   RunCgroups cgroups;
   bool over() const { return memory_over || tasks_over || cpu_over; }
@@ -64,7 +65,8 @@ void leave_usage_cgroups(const UsageWatch& watch);
 
 // The same for a run in a served sandbox, whose helpers (bwrap and the
 // launcher, room tasks) are there already: its cgroups made and the
-// helpers moved in, so that the program is born there. False only when the
+// helpers moved in, so that the program is born there, and what they have
+// waited so far noted, as start_usage_watch does for this process. False only when the
 // cgroups were made but the helpers could not be moved (nothing is left
 // made then); without cgroups, watch.cgroups stays empty.
 bool move_helpers_in(UsageWatch& watch, long room, const std::vector<pid_t>& helpers);
