@@ -118,11 +118,13 @@ sys.exit(suite.tag != "testsuite" or suite.get("failures") != "0" or len(suite) 
     "$scratch/out"
 }
 
-# Only the three pipes reach the program, not what the tool inherited; run
-# as root without a sandbox, the program is an unprivileged uid.
+# Only the three pipes reach the program, not what the tool inherited nor
+# the launcher's own (3 to 5, whether it serves a sandbox or not); run as
+# root without a sandbox, the program is an unprivileged uid.
 test_what_the_program_inherits() {
   printf '1\n0\n' >"$scratch/input"
-  make_probe no-inherited-descriptor '[ ! -e /dev/fd/9 ] && [ -e /dev/fd/2 ]'
+  make_probe no-inherited-descriptor \
+    'for fd in 3 4 5 9; do [ ! -e /dev/fd/$fd ] || exit 3; done; [ -e /dev/fd/2 ]'
   for mode in $(modes); do
     # shellcheck disable=SC2046
     compare $(mode_options "$mode") -i "$scratch/input" "$scratch/programs/no-inherited-descriptor" 9</dev/null

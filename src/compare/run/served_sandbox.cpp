@@ -34,6 +34,16 @@ struct Served {
 
 Served served;
 
+// A sandbox that could not be started once is not tried again for the
+// same runs: they make their own, as they would without serving.
+struct Refused {
+  Sandbox sandbox;
+  uid_t uid = 0;
+  std::vector<std::string> environment;
+  bool any = false;
+};
+Refused refused;
+
 bool same_sandbox(const Sandbox& a, const Sandbox& b) {
   return a.bwrap == b.bwrap && a.launcher == b.launcher && a.binds == b.binds &&
          a.masked_files == b.masked_files && a.masked_dirs == b.masked_dirs &&
@@ -108,7 +118,7 @@ bool start(const Sandbox& sandbox, const std::vector<std::string>& environment,
                                  {{high_null.get(), 0},
                                   {high_null.get(), 1},
                                   {diagnostics.write.get(), 2},
-                                  {high_null.get(), launch_program_stderr_fd},
+                                  {-1, launch_program_stderr_fd},  // each run brings its own
                                   {theirs.get(), launch_status_fd},
                                   {copy.get(), sandbox_copy_fd}},
                                  pid, envp.data());
@@ -144,9 +154,13 @@ bool take_served_sandbox(const Sandbox& sandbox, uid_t uid,
                             served.uid != uid || served.environment != environment))
     end_served_sandbox();
   if (served.owner == 0) {
+    if (refused.any && same_sandbox(refused.sandbox, sandbox) && refused.uid == uid &&
+        refused.environment == environment)
+      return false;
     served.uid = uid;
     if (!start(sandbox, environment, setup_seconds)) {
       end_served_sandbox();
+      refused = {sandbox, uid, environment, true};
       return false;
     }
   }
