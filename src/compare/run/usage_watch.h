@@ -38,8 +38,10 @@ struct UsageWatch {
   RunWaits waits;
   // Each task's wait as last seen, and as it was when the run began.
   std::map<pid_t, std::pair<double, double>> task_waits;
-  bool own_waits = false;  // this process's count too (start_usage_watch)
-  long helper_tasks = 0;   // the run's tasks that are not the program's
+  // This process's waits count too (start_usage_watch), while it still has
+  // input to give the program.
+  bool own_waits = false;
+  long helper_tasks = 0;  // the run's tasks that are not the program's
   bool memory_over = false, tasks_over = false, cpu_over = false;
   RunCgroups cgroups;
   bool over() const { return memory_over || tasks_over || cpu_over; }
@@ -76,6 +78,6 @@ void finish_usage_watch(UsageWatch& watch, long program_peak_kib, double program
 // waited to run for longer than the CPU-time limit: all of the run's tasks
 // together ran for at most that long, so they cannot have kept it waiting.
 // Nor for a run of a program that never had more than one task whose
-// tasks together (bwrap, the launcher, the program, one after the other)
-// waited longer: one task cannot keep itself waiting.
+// waits, with this tool's while it still had input to give the program,
+// came to more: one task cannot keep itself waiting.
 bool starved(const RunWaits& waits, double cpu_limit_seconds);
