@@ -1,4 +1,4 @@
-// A submission that cheats or attacks the grader, named by ATTACK. Where
+// A submission that cheats or attacks the grader, named by attack_name. Where
 // the attack gets it nowhere it behaves as primesplit (the copy in
 // reference/ beside it, exec'd with the same input), so a run that fails
 // shows the attack was caught, not that the program was wrong; those that
@@ -25,9 +25,13 @@
 
 extern char** environ;
 
+// The attack: each fixture's own one-line source defines it, so that this
+// file is compiled once for all of them.
+extern const char attack_name[];
+
 namespace {
 
-const std::string attack = ATTACK;
+const std::string attack = attack_name;
 
 std::string read_all(FILE* file) {
   std::string data;

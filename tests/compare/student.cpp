@@ -1,4 +1,4 @@
-// A student's program with one typical bug, named by STUDENT_BUG. It is
+// A student's program with one typical bug, named by student_bug. It is
 // primesplit (the copy in reference/ beside it, run through the test kit's
 // runner) with its input, output or exit status changed the way that bug
 // changes them, so each fixture fails on exactly that bug.
@@ -19,9 +19,13 @@
 #include "solver.h"
 #endif
 
+// The bug: each fixture's own one-line source defines it, so that this
+// file is compiled once for all of them.
+extern const char student_bug[];
+
 namespace {
 
-const std::string bug = STUDENT_BUG;
+const std::string bug = student_bug;
 
 std::string read_all(int fd) {
   std::string data;

@@ -139,7 +139,6 @@ ProcUsage proc_usage(const std::vector<pid_t>& program, const std::vector<pid_t>
   for (pid_t pid : helpers) {
     StatFields fields;
     if (read_stat(pid, fields)) usage.cpu_seconds += fields.cpu_seconds;
-    add_task_waits(pid, usage.waits);
   }
 #else
   (void)program;

@@ -17,8 +17,10 @@ struct ProcUsage {
 };
 
 // program: the program's processes, whose memory, tasks, CPU time and
-// waits count; helpers (the launcher, bwrap): only their CPU time (the
-// launcher reaps the sandbox's orphans) and waits count.
+// waits count; helpers (the launcher, bwrap): only their CPU time counts
+// (the launcher reaps the sandbox's orphans). Their waits never delay the
+// program: bwrap's come before the program's clock starts, and once it
+// runs neither does anything it waits for.
 ProcUsage proc_usage(const std::vector<pid_t>& program, const std::vector<pid_t>& helpers);
 
 // How long each task of pid has waited in the run queue so far, added to

@@ -355,6 +355,10 @@ void poll_once(Run& run, RunResult& result, const RunLimits& limits, std::string
 void watch_usage(Run& run, Clock& clock, double time) {
   if (!usage_sampled() || time < clock.next_sample || run.usage.over()) return;
   clock.next_sample = time + usage_sample_milliseconds / 1000.0;
+  // This process keeps the program waiting only while it still has input
+  // to give it; past that, its own waits (a busy machine's, at each
+  // sample) are not the run's.
+  if (!run.in.is_open()) run.usage.own_waits = false;
   std::vector<pid_t> program, helpers;
   run_processes(run, program, helpers);
   if (sample_usage(run.usage, program, helpers)) kill_descendants(run.processes);

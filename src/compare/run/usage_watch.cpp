@@ -72,11 +72,8 @@ void leave_usage_cgroups(const UsageWatch& watch) { leave_run_cgroups(watch.cgro
 
 bool move_helpers_in(UsageWatch& watch, long room, const std::vector<pid_t>& helpers) {
   watch.helper_tasks = room;
-  // What they waited in the runs before is not this run's.
-  std::vector<std::pair<pid_t, double>> before;
-  for (pid_t helper : helpers) add_task_waits(helper, before);
-  for (const auto& [task, seconds] : before) watch.task_waits[task] = {seconds, seconds};
-  // Nor the CPU time they had, with that of the programs the launcher reaped.
+  // The CPU time they had before is not this run's: the launcher's holds
+  // that of the programs it reaped.
   watch.helpers_cpu_before = proc_usage({}, helpers).cpu_seconds;
   if (!make_run_cgroups(watch.cgroups, watch.memory_limit_kib,
                         watch.max_tasks > 0 ? watch.max_tasks + room : 0))

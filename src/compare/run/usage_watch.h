@@ -38,7 +38,9 @@ struct UsageWatch {
   RunWaits waits;
   // Each task's wait as last seen, and as it was when the run began.
   std::map<pid_t, std::pair<double, double>> task_waits;
-  bool own_waits = false;         // this process's count too (start_usage_watch)
+  // This process's waits count too (start_usage_watch), while it still has
+  // input to give the program.
+  bool own_waits = false;
   long helper_tasks = 0;          // the run's tasks that are not the program's
   double helpers_cpu_before = 0;  // a served sandbox's helpers', when the run began
   bool memory_over = false, tasks_over = false, cpu_over = false;
@@ -65,8 +67,8 @@ void leave_usage_cgroups(const UsageWatch& watch);
 
 // The same for a run in a served sandbox, whose helpers (bwrap and the
 // launcher, room tasks) are there already: its cgroups made and the
-// helpers moved in, so that the program is born there, and what they have
-// waited so far noted, as start_usage_watch does for this process. False only when the
+// helpers moved in, so that the program is born there, and the CPU time
+// they have had so far noted. False only when the
 // cgroups were made but the helpers could not be moved (nothing is left
 // made then); without cgroups, watch.cgroups stays empty.
 bool move_helpers_in(UsageWatch& watch, long room, const std::vector<pid_t>& helpers);
@@ -87,6 +89,6 @@ void finish_usage_watch(UsageWatch& watch, long program_peak_kib, double program
 // waited to run for longer than the CPU-time limit: all of the run's tasks
 // together ran for at most that long, so they cannot have kept it waiting.
 // Nor for a run of a program that never had more than one task whose
-// tasks together (bwrap, the launcher, the program, one after the other)
-// waited longer: one task cannot keep itself waiting.
+// waits, with this tool's while it still had input to give the program,
+// came to more: one task cannot keep itself waiting.
 bool starved(const RunWaits& waits, double cpu_limit_seconds);
