@@ -123,6 +123,7 @@ sys.exit(suite.tag != "testsuite" or suite.get("failures") != "0" or len(suite) 
 # root without a sandbox, the program is an unprivileged uid.
 test_what_the_program_inherits() {
   printf '1\n0\n' >"$scratch/input"
+  # shellcheck disable=SC2016 # $fd is the probe's own.
   make_probe no-inherited-descriptor \
     'for fd in 3 4 5 9; do [ ! -e /dev/fd/$fd ] || exit 3; done; [ -e /dev/fd/2 ]'
   for mode in $(modes); do

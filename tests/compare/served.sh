@@ -28,6 +28,7 @@ test_one_bwrap_a_slot() {
       checks=$(sed -n 's/^\([0-9][0-9]*\) passed.*/\1/p' "$scratch/out")
       started=$(wc -l <"$scratch/started" | tr -d ' ')
       [ "${checks:-0}" -gt 20 ] || fail "$user, -j $jobs: only ${checks:-no} checks"
+      # shellcheck disable=SC2015 # either check failing fails the test.
       [ "$started" -ge 2 ] && [ "$started" -le $((1 + jobs)) ] ||
         fail "$user, -j $jobs: bwrap started $started times for $checks checks"
     done
