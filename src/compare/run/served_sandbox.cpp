@@ -34,6 +34,21 @@ struct Served {
 
 Served served;
 
+// Has bwrap ended (or been reaped by a wait for any child)?
+bool gone(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
+  return info.si_pid == pid;
+}
+
+void forget() {
+  served.helpers = {};
+  served.control.reset();
+  served.diagnostics.reset();
+  served.owner = 0;
+}
+
+#ifdef __linux__
 // A sandbox that could not be started once is not tried again for the
 // same runs: they make their own, as they would without serving.
 struct Refused {
@@ -49,13 +64,6 @@ bool same_sandbox(const Sandbox& a, const Sandbox& b) {
          a.masked_files == b.masked_files && a.masked_dirs == b.masked_dirs &&
          a.program_copy == b.program_copy && a.work_dir == b.work_dir &&
          a.tmp_bytes == b.tmp_bytes && a.uid == b.uid;
-}
-
-// Has bwrap ended (or been reaped by a wait for any child)?
-bool gone(pid_t pid) {
-  siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return true;
-  return info.si_pid == pid;
 }
 
 double now() {
@@ -85,14 +93,6 @@ bool wait_for_ready(int control, pid_t bwrap, double setup_seconds) {
   return false;
 }
 
-void forget() {
-  served.helpers = {};
-  served.control.reset();
-  served.diagnostics.reset();
-  served.owner = 0;
-}
-
-#ifdef __linux__
 bool start(const Sandbox& sandbox, const std::vector<std::string>& environment,
            double setup_seconds) {
   int pair[2];
