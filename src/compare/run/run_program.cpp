@@ -571,9 +571,8 @@ OrError<RunResult> run_program(const std::string& path, std::string_view input,
   run.processes.sandboxed = run.sandboxed;
   run.processes.uid = run.direct || limits.isolation.uid_shared ? 0 : limits.isolation.uid;
   if (!run.direct) start_usage_watch(run.usage);
-  // Each run spares the served sandbox, which outlives it.
-  run.processes.spared = served_sandbox_helpers();
   if (!(run.sandboxed && start_served(run, path, argument, limits))) {
+    // A served sandbox outlives every run, each of which spares it.
     run.processes.spared = served_sandbox_helpers();
     std::vector<std::string> command = launch_command(path, argument, limits);
     bool spawn_failed = false;
