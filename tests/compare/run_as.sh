@@ -47,7 +47,8 @@ test_runs_as_an_unprivileged_user() {
   done
 }
 
-# A uid that owns a process or a file is passed over, and said; when no uid
+# A uid that owns a process or a file is passed over, and said (a process
+# that ends within a moment does not count); when no uid
 # of the range is free (or none exists in the tool's user namespace),
 # nothing is graded.
 test_uids_in_use_are_passed_over() {
@@ -73,6 +74,13 @@ test_uids_in_use_are_passed_over() {
   compare -j 1 --uid-range 61102-61102 -i "$scratch/input" "$scratch/programs/third-uid"
   expect_status 2
   expect_in err "uid 61102 of --uid-range is not used: it owns $TMPDIR/left-behind"
+  # A process that ends a moment after the tool starts, as the last of
+  # another instance's runs may, does not keep its uid from being used.
+  setpriv --reuid=61104 --regid=61104 --clear-groups sleep 0.3 &
+  make_probe fourth-uid '[ "$(id -u)" -eq 61104 ]'
+  compare -j 1 --uid-range 61104-61104 -i "$scratch/input" "$scratch/programs/fourth-uid"
+  expect_status 0
+  if grep -q "is not used" "$scratch/err"; then fail "a uid passed over: $(cat "$scratch/err")"; fi
   # A user's uid is not taken either.
   user=$(awk -F: '$3 == 65534 { print $1; exit }' /etc/passwd)
   if [ -n "$user" ]; then

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -171,6 +172,25 @@ std::string account_of(uid_t uid) {
   return "";
 }
 
+// A process of a uid whose lock was free is most often the last of another
+// instance of this tool, killed as it ended and not yet gone: it is given
+// this long to go before the uid is passed over.
+constexpr int settle_milliseconds = 500;
+constexpr int settle_step_milliseconds = 20;
+
+// What uid still owns once a process it owns has had its moment to end.
+std::string settled_use(uid_t uid, std::string use) {
+  for (int waited = 0; waited < settle_milliseconds && use.rfind("it owns process ", 0) == 0;
+       waited += settle_step_milliseconds) {
+    timespec step{0, settle_step_milliseconds * 1000000L};
+    nanosleep(&step, nullptr);
+    std::map<uid_t, std::string> owned = owners({uid, uid});
+    auto found = owned.find(uid);
+    use = found == owned.end() ? std::string() : found->second;
+  }
+  return use;
+}
+
 std::string range_text(const UidRange& range) {
   return std::to_string(range.first) + "-" + std::to_string(range.last);
 }
@@ -206,7 +226,8 @@ OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t co
       continue;
     }
     std::string use = account_of(uid);
-    if (auto found = owned.find(uid); use.empty() && found != owned.end()) use = found->second;
+    if (auto found = owned.find(uid); use.empty() && found != owned.end())
+      use = settled_use(uid, found->second);
     if (use.empty()) {
       uids.push_back(uid);
       continue;

@@ -25,7 +25,9 @@ bool parse_uid_range(const std::string& text, UidRange& range);
 // tool, and owning no process, no file in the shared temporary directories
 // (/tmp, /var/tmp, /dev/shm, TMPDIR) and no account; one that this user
 // namespace does not have is passed over too. A uid found in use is
-// passed over with a line in notes that says what it owns. Fails with a
-// set-up error when fewer than count are free.
+// passed over with a line in notes that says what it owns; a process of it
+// is given a moment to end first (another instance's last, killed as it
+// ended, may not be gone yet). Fails with a set-up error when fewer than
+// count are free.
 OrError<std::vector<uid_t>> claim_run_uids(const UidRange& range, std::size_t count,
                                            std::vector<std::string>& notes);

@@ -66,6 +66,10 @@ bool same_sandbox(const Sandbox& a, const Sandbox& b) {
          a.tmp_bytes == b.tmp_bytes && a.uid == b.uid;
 }
 
+// What the launcher's end may take once bwrap is gone; past it, it is left
+// to whoever reaps it.
+constexpr double launcher_end_seconds = 2;
+
 double now() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -228,11 +232,27 @@ void end_served_sandbox() {
     forget();
     return;
   }
-  pid_t bwrap = served.helpers.bwrap;
+  pid_t bwrap = served.helpers.bwrap, launcher = served.helpers.launcher;
   // Its end ends the launcher (killed with its parent) and the namespace.
   if (bwrap > 0 && !gone(bwrap)) kill(bwrap, SIGKILL);
   if (bwrap > 0)
     while (waitpid(bwrap, nullptr, 0) < 0 && errno == EINTR) {
     }
+    // The launcher, this process's child now (its subreaper), is reaped too:
+    // once it is, nothing of the sandbox is left, not even a process of the
+    // run's uid (the launcher cleans as that uid), which another instance
+    // of this tool would take as the uid's being in use.
+#ifdef __linux__
+  if (launcher > 0) {
+    kill(launcher, SIGKILL);
+    double until = now() + launcher_end_seconds;
+    while (waitpid(launcher, nullptr, WNOHANG) == 0 && now() < until) {
+      timespec pause{0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+#else
+  (void)launcher;
+#endif
   forget();
 }
