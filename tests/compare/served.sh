@@ -43,9 +43,11 @@ test_one_bwrap_a_slot() {
 # and fails, or is killed.
 test_each_check_starts_clean() {
   needs_sandbox
+  # The checks made from a saved input: several, all in one sandbox.
+  printf '12\n7\n0\n' >"$scratch/input"
   for user in $(limit_users); do
     for attack in leaves_files leaves_closed_directory leaves_shared_memory haunts_later_runs; do
-      compare_as "$user" -j 1 "$(hostile "$attack")" 1
+      compare_as "$user" -j 1 -i "$scratch/input" "$(hostile "$attack")"
       [ "$status" -eq 0 ] || fail "$user, $attack: status $status: $(grep -m 1 -e found -e signal \
         "$scratch/out" || tail -n 3 "$scratch/out")"
     done
