@@ -241,12 +241,15 @@ def first_difference(program, inputs, answers, cwd):
     return None
 
 
+# Each grading runs its checks one at a time: the measure runs --jobs of
+# them at once, and more runs than processors would starve them into "not
+# graded" (exit status 2), which is the machine's doing, not the checker's.
 def compare_runs(compare, program, cwd, runs=3):
     statuses = []
     for _ in range(runs):
         with tempfile.TemporaryDirectory(dir=cwd) as work:
             os.chmod(work, 0o755)
-            statuses.append(subprocess.run([compare, program, "10"], cwd=work,
+            statuses.append(subprocess.run([compare, "-j", "1", program, "10"], cwd=work,
                                            stdin=subprocess.DEVNULL, capture_output=True)
                             .returncode)
     return statuses
@@ -256,8 +259,9 @@ def first_failure(compare, program, cwd):
     """The first failed check and its kind in one more run, for the report."""
     with tempfile.TemporaryDirectory(dir=cwd) as work:
         os.chmod(work, 0o755)
-        out = subprocess.run([compare, program, "10"], cwd=work, stdin=subprocess.DEVNULL,
-                             capture_output=True, text=True, errors="replace").stdout
+        out = subprocess.run([compare, "-j", "1", program, "10"], cwd=work,
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                             errors="replace").stdout
     return next((line for line in out.splitlines() if line.startswith("FAIL")), "")
 
 
